@@ -1,0 +1,28 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# blaron_unit_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
+# One GoogleTest binary whose cases ctest lists one by one, labelled "unit".
+function(blaron_unit_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# blaron_e2e_test(NAME SCRIPT path [TIMEOUT s] [LABELS ...])
+# An end-to-end test: a script that runs the built programs against real peers.
+# It finds the binaries through BLARON_BIN and exits 77 when the machine cannot
+# host it (no network namespaces, say), which ctest reports as skipped.
+function(blaron_e2e_test name)
+  cmake_parse_arguments(ARG "" "SCRIPT;TIMEOUT" "LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_SCRIPT})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "e2e;${ARG_LABELS}"
+    TIMEOUT ${ARG_TIMEOUT}
+    SKIP_RETURN_CODE 77
+    ENVIRONMENT "BLARON_BIN=${CMAKE_BINARY_DIR}/bin;BLARON_SOURCE=${CMAKE_SOURCE_DIR}")
+endfunction()
