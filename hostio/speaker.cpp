@@ -10,7 +10,7 @@ namespace hostio {
 
 void Pacer::Advance(std::chrono::microseconds duration) {
   const auto now = std::chrono::steady_clock::now();
-  if (!started_ || now - next_ > kIdleGap) next_ = now;
+  if (!started_ || now - next_ > kCatchUp) next_ = now;
   started_ = true;
   next_ += duration;
   std::this_thread::sleep_until(next_);

@@ -12,15 +12,17 @@
 
 namespace hostio {
 
-// Sleeps each call until its end on one timeline. A call that comes more
-// than kIdleGap after the previous one ended starts a new timeline, so idle
-// time between tunes is not made up by cutting the next note short.
+// Sleeps each call until its end on one timeline, so that the small lateness
+// of every wake-up does not add up over a tune. A call that comes more than
+// kCatchUp after the previous one ended starts a new timeline: idle time
+// between tunes, or a long stall of the host, is not made up by cutting the
+// next note short.
 class Pacer {
  public:
   void Advance(std::chrono::microseconds duration);
 
  private:
-  static constexpr std::chrono::milliseconds kIdleGap{20};
+  static constexpr std::chrono::milliseconds kCatchUp{2};
   std::chrono::steady_clock::time_point next_{};
   bool started_ = false;
 };
