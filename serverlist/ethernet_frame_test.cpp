@@ -31,9 +31,10 @@ Bytes IpxPacket(std::size_t size) { return IpxPacket(size, size); }
 
 // A frame written by hand: addresses, then `rest` (type or length onwards).
 Bytes Frame(const Bytes& rest) {
-  Bytes frame(kBroadcast.begin(), kBroadcast.end());
-  frame.insert(frame.end(), kStation.begin(), kStation.end());
-  frame.insert(frame.end(), rest.begin(), rest.end());
+  Bytes frame(12 + rest.size());
+  std::copy(kBroadcast.begin(), kBroadcast.end(), frame.begin());
+  std::copy(kStation.begin(), kStation.end(), frame.begin() + 6);
+  std::copy(rest.begin(), rest.end(), frame.begin() + 12);
   return frame;
 }
 Bytes Concat(Bytes a, const Bytes& b) {

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   if (argc != 4) return Usage();
   const std::string mode = argv[1];
   std::string error;
-  const std::optional<LinkSettings> settings = ReadLinkSettings(std::getenv, &error);
+  const std::optional<LinkSettings> settings = ReadLinkSettings([](const char* name) { return std::getenv(name); }, &error);
   if (!settings || !settings->ethernet) {
     std::fprintf(stderr, "ethlink_check: %s\n", settings ? "IPX_INTERFACE is not set" : error.c_str());
     return 2;
