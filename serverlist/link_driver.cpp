@@ -13,7 +13,8 @@ constexpr std::uint8_t kCannotCancel = 0xF9;
 constexpr std::uint8_t kNoSuchSocket = 0xFF;
 constexpr std::uint8_t kMalformedPacket = 0xFD;
 
-constexpr std::chrono::milliseconds kReceivePoll{200};
+// The delivery thread is woken for shutdown, so its waits may be long.
+constexpr std::chrono::milliseconds kReceivePoll{1000};
 
 std::uint16_t WireWord(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]); }
 

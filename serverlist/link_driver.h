@@ -38,7 +38,7 @@ class LinkDriver final : public IpxDriver {
   void IPXRelinquishControl() override;
 
   // The longest a RelinquishControl waits when nothing happens.
-  static constexpr std::chrono::milliseconds kRelinquishWait{10};
+  static constexpr std::chrono::milliseconds kRelinquishWait{40};
   static constexpr std::size_t kMaxSockets = 16;
   static constexpr std::size_t kMaxPacket = 2048;
 
