@@ -1,0 +1,194 @@
+#include "installer/alert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace installer {
+namespace {
+
+constexpr Attribute kBoxColour = 0x4F;        // W+/R
+constexpr Attribute kHighlightColour = 0x1F;  // W+/B
+constexpr Attribute kMonoBoxColour = 0x70;    // N/W
+constexpr Attribute kMonoHighlightColour = 0x0F;  // W+/N
+
+template <typename T>
+int Length(const T& s) {
+  return static_cast<int>(s.size());
+}
+
+// The message lines as the box holds them: up to the next ";" when that
+// fits, else the rest when it fits, else up to and including the last blank
+// within the limit.
+std::vector<std::string> BreakLines(std::string_view text, int limit, int max_lines) {
+  std::vector<std::string> lines;
+  while (!text.empty() && Length(lines) < max_lines) {
+    const auto semi = text.find(';');
+    if (semi != std::string_view::npos && Length(text.substr(0, semi)) <= limit) {
+      lines.emplace_back(text.substr(0, semi));
+      text.remove_prefix(semi + 1);
+    } else if (Length(text) <= limit) {
+      lines.emplace_back(text);
+      text = {};
+    } else {
+      auto blank = text.substr(0, limit).rfind(' ');
+      // A text without a blank to break at is cut at the limit.
+      const size_t take = blank == std::string_view::npos ? static_cast<size_t>(limit) : blank + 1;
+      lines.emplace_back(text.substr(0, take));
+      text.remove_prefix(take);
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string StandardDescription(std::uint16_t genericCode) {
+  switch (genericCode) {
+    case kStringOverflow: return "String overflow";
+    case kVariableDoesNotExist: return "Variable does not exist";
+    case kCreateError: return "Create error";
+    case kOpenError: return "Open error";
+    case kWriteError: return "Write error";
+    case kCorruptionDetected: return "Corruption detected";
+    case kWorkareaNotInUse: return "Workarea not in use";
+    default: return "";
+  }
+}
+
+std::string ErrorMessage(const ErrorInfo& info) {
+  std::string message = "Error " + info.serviceName + "/" + std::to_string(info.serviceCode) + "  " +
+                        (info.description.empty() ? StandardDescription(info.genericCode) : info.description);
+  if (!info.fileName.empty()) {
+    message += ": " + info.fileName;
+  } else if (!info.operation.empty()) {
+    message += ": " + info.operation;
+  }
+  return message;
+}
+
+AlertLayout LayoutAlert(std::string_view text, const std::vector<std::string>& options) {
+  const int max_width = Screen::kCols * 3 / 4;
+  AlertLayout layout;
+  int longest = 0;
+  if (text.find(';') != std::string_view::npos) {
+    int pieces = 1;
+    size_t start = 0;
+    while (true) {
+      const auto semi = text.find(';', start);
+      longest = std::max(longest, Length(text.substr(start, semi - start)));
+      if (semi == std::string_view::npos) break;
+      start = semi + 1;
+      ++pieces;
+    }
+    layout.height = 4 + pieces;
+  } else {
+    layout.height = std::min(Length(text) / (max_width - 4) + 5, Screen::kRows - 6);
+    longest = Length(text) + 4;
+  }
+  int options_width = 0;
+  for (const auto& option : options) options_width += Length(option) + 4;
+  layout.width = std::min(max_width, std::max(options_width + 4, longest + 4));
+  layout.top = (Screen::kRows - layout.height) / 2;
+  layout.left = (Screen::kCols - layout.width) / 2;
+
+  layout.lines = BreakLines(text, layout.width - 3, layout.height - 3);
+  for (const auto& line : layout.lines) layout.line_cols.push_back((layout.width - Length(line) + 1) / 2);
+  int col = (layout.width - options_width + 4) / 2;
+  for (const auto& option : options) {
+    layout.option_cols.push_back(col);
+    col += Length(option) + 4;
+  }
+  return layout;
+}
+
+ErrorHandler::ErrorHandler(Ui& ui, const CallTrace& trace) : ui_(ui), trace_(trace) {}
+
+ErrorAnswer ErrorHandler::raiseError(const ErrorInfo& info) {
+  if (info.genericCode == kOpenError && info.dosError == kDosSharingViolation && info.defaultAllowed) {
+    return ErrorAnswer::kDefault;
+  }
+  std::vector<std::string> options = {"Quit"};
+  if (info.retryAllowed) options.push_back("Retry");
+  if (info.defaultAllowed) options.push_back("Default");
+
+  std::string text = ErrorMessage(info);
+  if (info.dosError != 0) text += ";(DOS Error " + std::to_string(info.dosError) + ")";
+
+  int choice = 0;
+  while (choice == 0) choice = errorAlert(text, options);
+  const std::string& chosen = options[choice - 1];
+  if (chosen == "Retry") return ErrorAnswer::kRetry;
+  if (chosen == "Default") return ErrorAnswer::kDefault;
+  Quit(info);
+}
+
+int ErrorHandler::errorAlert(std::string_view text, const std::vector<std::string>& options) {
+  const AlertLayout layout = LayoutAlert(text, options);
+  const bool colour = ui_.HasColour();
+  const Attribute box = colour ? kBoxColour : kMonoBoxColour;
+  const Attribute highlight = colour ? kHighlightColour : kMonoHighlightColour;
+
+  const ScreenSnapshot saved = ui_.SaveScreen();
+  Screen& screen = ui_.screen();
+  const CursorShape cursor_before = screen.cursor_shape();
+  const int bottom = layout.top + layout.height - 1;
+  const int right = layout.left + layout.width - 1;
+  screen.Fill(layout.top, layout.left, bottom, right, box);
+  screen.Frame(layout.top, layout.left, bottom, right, FrameStyle::kSingle, box);
+  for (size_t i = 0; i < layout.lines.size(); ++i) {
+    screen.Put(layout.top + 1 + static_cast<int>(i), layout.left + layout.line_cols[i], layout.lines[i], box);
+  }
+  screen.SetCursorShape(CursorShape::kHidden);
+
+  const int options_row = layout.top + layout.height - 2;
+  const int count = static_cast<int>(options.size());
+  int current = 0;
+  int answer = -1;
+  while (answer < 0) {
+    for (int i = 0; i < count; ++i) {
+      screen.Put(options_row, layout.left + layout.option_cols[i], " " + options[i] + " ",
+                 i == current ? highlight : box);
+    }
+    const Key key = ui_.ReadKey();
+    switch (key.code) {
+      case KeyCode::kRight:
+      case KeyCode::kTab: current = (current + 1) % count; break;
+      case KeyCode::kLeft:
+      case KeyCode::kShiftTab: current = (current + count - 1) % count; break;
+      case KeyCode::kEnter: answer = current + 1; break;
+      case KeyCode::kEsc: answer = 0; break;
+      case KeyCode::kChar:
+        if (key.ch == ' ') {
+          answer = current + 1;
+          break;
+        }
+        for (int i = 0; i < count; ++i) {
+          if (!options[i].empty() && std::toupper(key.ch) == std::toupper(static_cast<unsigned char>(options[i][0]))) {
+            answer = i + 1;
+            break;
+          }
+        }
+        break;
+      default: break;
+    }
+  }
+  screen.SetCursorShape(cursor_before);
+  ui_.RestoreScreen(saved);
+  return answer;
+}
+
+void ErrorHandler::Quit(const ErrorInfo& info) {
+  ui_.RestoreTerminal();
+  std::string out = "\r\n" + ErrorMessage(info);
+  if (info.dosError != 0) out += " (DOS Error " + std::to_string(info.dosError) + ") ";
+  for (const auto& level : trace_.ActiveLevels()) {
+    out += "\r\nCalled from " + level.name + "(" + std::to_string(level.line) + ")  ";
+  }
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+}  // namespace installer

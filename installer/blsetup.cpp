@@ -1,0 +1,64 @@
+#include "installer/blsetup.h"
+
+namespace installer {
+namespace {
+
+// Normal end: after the completion screens and after the abort screen.
+int NormalEnd(Installation& run, Stages& stages) {
+  stages.CloseTables(run);
+  run.ui.SetDefaultColour();
+  run.ui.CursorOn();
+  run.ui.RestoreTerminal();
+  return 0;
+}
+
+}  // namespace
+
+int RunBlsetup(Ui& ui, ErrorHandler& errors, CallTrace& trace, Stages& stages) {
+  TraceLevel blsetup(trace, "BLSETUP");
+  Installation run{ui, errors, trace, blsetup, {}};
+
+  // Start-up. The read has no status text, fields are left only by a key and
+  // Esc does nothing in a read: that is how Ui::Read always behaves.
+  blsetup.Line();
+  stages.CloseTables(run);
+  ui.Clear();
+  run.vars = InstallerVariables{};
+
+  blsetup.Line();
+  stages.DistributionCheck(run);
+  if (run.vars.FILEMISS == 1) {
+    ui.RestoreTerminal();
+    return 0;
+  }
+
+  blsetup.Line();
+  stages.CopyQuestion(run);
+  if (run.vars.COPYOK != "Y") {
+    blsetup.Line();
+    stages.AbortScreen(run);
+    return NormalEnd(run, stages);
+  }
+
+  blsetup.Line();
+  stages.CopyFiles(run);
+
+  if (run.vars.BLEXIST == 0 || run.vars.SAVOLD == "N") {
+    blsetup.Line();
+    stages.DefaultsDialogue(run);
+    blsetup.Line();
+    stages.UpdateConfiguration(run);
+    if (run.vars.ERRORFLAG > 0) {
+      ui.RestoreTerminal();
+      return 0;
+    }
+  }
+
+  blsetup.Line();
+  stages.StartupFile(run);
+  blsetup.Line();
+  stages.Completion(run);
+  return NormalEnd(run, stages);
+}
+
+}  // namespace installer

@@ -1,0 +1,66 @@
+// BLSETUP: the installer of the BLARON package, on the user's terminal.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "hostio/speaker.h"
+#include "installer/alert.h"
+#include "installer/bell_speaker.h"
+#include "installer/blsetup.h"
+#include "installer/call_trace.h"
+#include "installer/drive_map.h"
+#include "installer/host_file_service.h"
+#include "installer/install_stages.h"
+#include "installer/terminal_ncurses.h"
+#include "installer/ui.h"
+
+int main() {
+  using namespace installer;
+
+  // Bad set-up is reported before the terminal is touched.
+  const char* setting_env = std::getenv("DOS_SPEAKER");
+  const std::string setting = setting_env ? setting_env : "";
+  hostio::Status status;
+  std::unique_ptr<hostio::Speaker> speaker = hostio::OpenSpeaker(setting, &status);
+  const bool automatic = setting.empty() || setting == "auto";
+  if (!speaker && !automatic) {
+    std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
+    return 2;
+  }
+
+  // The distribution is the current directory; C: is DOS_DRIVE_C or the
+  // default under the user's data directory.
+  std::string current_dir(4096, '\0');
+  if (::getcwd(current_dir.data(), current_dir.size()) == nullptr) {
+    std::fprintf(stderr, "blsetup: current directory: %s\n", std::strerror(errno));
+    return 2;
+  }
+  current_dir.resize(std::strlen(current_dir.c_str()));
+  HostFileService files(DriveMap(current_dir, LocateDriveC(std::getenv)));
+  HostCalendar calendar;
+  // A write past a file size limit is a full disk to the installer, not the end of it.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::Open(&status);
+  if (!terminal) {
+    std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
+    return 2;
+  }
+  // No sound device: tones become the terminal's bell.
+  if (!speaker) speaker = std::make_unique<BellSpeaker>(*terminal);
+
+  Ui ui(*terminal, *speaker);
+  CallTrace trace;
+  ErrorHandler errors(ui, trace);  // in force from before BLSETUP's first statement
+  InstallStages stages(files, calendar);
+  const int exit_code = RunBlsetup(ui, errors, trace, stages);
+  // The shell's prompt starts on a line of its own, below what stays on the screen.
+  if (ui.screen().cursor_col() != 0) std::fputs("\r\n", stdout);
+  return exit_code;
+}

@@ -1,0 +1,203 @@
+#include "installer/keys.h"
+
+#include <optional>
+
+#include "installer/cp437.h"
+
+namespace installer {
+namespace {
+
+constexpr char kEscByte = '\x1b';
+
+// xterm's modifier parameter: 1 + (shift 1, alt 2, ctrl 4).
+bool HasCtrl(int modifier) { return modifier >= 2 && ((modifier - 1) & 4) != 0; }
+
+KeyCode WithCtrl(KeyCode code, bool ctrl) {
+  if (!ctrl) return code;
+  switch (code) {
+    case KeyCode::kHome: return KeyCode::kCtrlHome;
+    case KeyCode::kLeft: return KeyCode::kCtrlLeft;
+    case KeyCode::kRight: return KeyCode::kCtrlRight;
+    default: return code;
+  }
+}
+
+// A complete control sequence ESC [ params final, as the xterm family, the
+// Linux console, screen and tmux send them.
+KeyCode DecodeCsi(std::string_view params, char final) {
+  int first = 0;
+  int modifier = 0;
+  bool second = false;
+  for (char c : params) {
+    if (c == ';') {
+      second = true;
+    } else if (c >= '0' && c <= '9') {
+      int& n = second ? modifier : first;
+      n = n * 10 + (c - '0');
+    } else {
+      return KeyCode::kOther;
+    }
+  }
+  const bool ctrl = HasCtrl(modifier);
+  switch (final) {
+    case 'A': return KeyCode::kUp;
+    case 'B': return KeyCode::kDown;
+    case 'C': return WithCtrl(KeyCode::kRight, ctrl || (first == 5 && !second));
+    case 'D': return WithCtrl(KeyCode::kLeft, ctrl || (first == 5 && !second));
+    case 'H': return WithCtrl(KeyCode::kHome, ctrl);
+    case 'F': return KeyCode::kEnd;
+    case 'Z': return KeyCode::kShiftTab;
+    case '~':
+    case '^':  // rxvt marks Ctrl with '^' in place of '~'
+      switch (first) {
+        case 1:
+        case 7: return WithCtrl(KeyCode::kHome, ctrl || final == '^');
+        case 2: return KeyCode::kIns;
+        case 3: return KeyCode::kDel;
+        case 4:
+        case 8: return KeyCode::kEnd;
+        case 5: return KeyCode::kPgUp;
+        case 6: return KeyCode::kPgDn;
+        default: return KeyCode::kOther;
+      }
+    default: return KeyCode::kOther;
+  }
+}
+
+// ESC O x: the keypad's application mode (and rxvt's Ctrl arrows).
+KeyCode DecodeSs3(char c) {
+  switch (c) {
+    case 'A': return KeyCode::kUp;
+    case 'B': return KeyCode::kDown;
+    case 'C': return KeyCode::kRight;
+    case 'D': return KeyCode::kLeft;
+    case 'H': return KeyCode::kHome;
+    case 'F': return KeyCode::kEnd;
+    case 'M': return KeyCode::kEnter;
+    case 'c': return KeyCode::kCtrlRight;
+    case 'd': return KeyCode::kCtrlLeft;
+    default: return KeyCode::kOther;
+  }
+}
+
+// DOS sends 08h for Backspace and 7Fh for Ctrl-Backspace; the terminals of
+// today send DEL for Backspace and BS for Ctrl-Backspace (or Ctrl-H).
+std::optional<KeyCode> DecodeControl(unsigned char c) {
+  switch (c) {
+    case '\r':
+    case '\n': return KeyCode::kEnter;
+    case '\t': return KeyCode::kTab;
+    case 0x7F: return KeyCode::kBackspace;
+    case 0x08: return KeyCode::kCtrlBackspace;
+    case 0x14: return KeyCode::kCtrlT;
+    case 0x15: return KeyCode::kCtrlU;
+    case 0x17: return KeyCode::kCtrlW;
+    case 0x19: return KeyCode::kCtrlY;
+    default: break;
+  }
+  if (c < 0x20) return KeyCode::kOther;
+  return std::nullopt;
+}
+
+int Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+std::string KeyName(const Key& key) {
+  static constexpr const char* kNames[] = {
+      "Char",  "Enter",    "Esc",       "Tab",        "Shift-Tab", "Up",      "Down",  "Left",
+      "Right", "Home",     "End",       "Ctrl-Home",  "Ctrl-Left", "Ctrl-Right", "PgUp", "PgDn",
+      "Ins",   "Del",      "Backspace", "Ctrl-Backspace", "Ctrl-T", "Ctrl-U",    "Ctrl-W", "Ctrl-Y",
+      "Other"};
+  if (key.code == KeyCode::kChar) return std::string("'") + static_cast<char>(key.ch) + "'";
+  return kNames[static_cast<int>(key.code)];
+}
+
+KeyDecoder::KeyDecoder(std::vector<KeySequence> terminal_sequences) : sequences_(std::move(terminal_sequences)) {
+  // Sequences that the structure of ESC [ and ESC O does not explain.
+  sequences_.push_back({"\x1b\t", KeyCode::kShiftTab});  // the Linux console's kcbt
+}
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>* keys) {
+  buffer_ += bytes;
+  while (!buffer_.empty() && DecodeOne(false, keys) == Match::kDone) {
+  }
+}
+
+void KeyDecoder::Flush(std::vector<Key>* keys) {
+  while (!buffer_.empty()) DecodeOne(true, keys);
+}
+
+// Takes one key (or one ignored sequence) from the front of buffer_. With
+// `final`, no more bytes will come for what is there: a prefix is taken as is.
+KeyDecoder::Match KeyDecoder::DecodeOne(bool final, std::vector<Key>* keys) {
+  const std::string_view buf = buffer_;
+  auto take = [&](size_t n, std::optional<KeyCode> code, std::uint8_t ch = 0) {
+    if (code) keys->push_back(Key{*code, ch});
+    buffer_.erase(0, n);
+    return Match::kDone;
+  };
+  const unsigned char first = static_cast<unsigned char>(buf[0]);
+
+  if (first == kEscByte) {
+    // The terminal's own strings first: they may differ from the usual ones.
+    bool longer_possible = false;
+    const KeySequence* exact = nullptr;
+    for (const auto& seq : sequences_) {
+      if (seq.bytes.size() > buf.size() && seq.bytes.compare(0, buf.size(), buf) == 0) longer_possible = true;
+      if (buf.size() >= seq.bytes.size() && buf.compare(0, seq.bytes.size(), seq.bytes) == 0 &&
+          (!exact || seq.bytes.size() > exact->bytes.size())) {
+        exact = &seq;
+      }
+    }
+    if (exact && !(longer_possible && !final)) return take(exact->bytes.size(), exact->code);
+
+    if (buf.size() == 1) return final ? take(1, KeyCode::kEsc) : Match::kNeedMore;
+    if (buf[1] == '[') {
+      // ESC [ parameter bytes ... final byte (40h-7Eh); the Linux console's
+      // function keys ESC [ [ A .. E carry one more letter.
+      size_t i = 2;
+      if (buf.size() > 2 && buf[2] == '[') {
+        if (buf.size() < 4) return final ? take(buf.size(), KeyCode::kOther) : Match::kNeedMore;
+        return take(4, KeyCode::kOther);
+      }
+      while (i < buf.size() && static_cast<unsigned char>(buf[i]) >= 0x20 && static_cast<unsigned char>(buf[i]) < 0x40)
+        ++i;
+      if (i == buf.size()) return final ? take(buf.size(), KeyCode::kOther) : Match::kNeedMore;
+      const char last = buf[i];
+      if (static_cast<unsigned char>(last) < 0x40 || static_cast<unsigned char>(last) > 0x7E) {
+        return take(i, KeyCode::kOther);  // broken sequence: drop it, keep what follows
+      }
+      return take(i + 1, DecodeCsi(buf.substr(2, i - 2), last));
+    }
+    if (buf[1] == 'O') {
+      if (buf.size() == 2) return final ? take(2, KeyCode::kOther) : Match::kNeedMore;
+      return take(3, DecodeSs3(buf[2]));
+    }
+    // ESC and an ordinary key: Alt held, or Esc typed just before. Esc first.
+    return take(1, KeyCode::kEsc);
+  }
+
+  if (const auto control = DecodeControl(first)) return take(1, control);
+  if (first < 0x80) return take(1, KeyCode::kChar, first);
+
+  const int length = Utf8Length(first);
+  if (length == 0) return take(1, KeyCode::kOther);
+  if (static_cast<int>(buf.size()) < length) return final ? take(buf.size(), KeyCode::kOther) : Match::kNeedMore;
+  char32_t ch = first & (0xFF >> (length + 1));
+  for (int i = 1; i < length; ++i) {
+    const unsigned char cont = static_cast<unsigned char>(buf[i]);
+    if ((cont & 0xC0) != 0x80) return take(i, KeyCode::kOther);
+    ch = (ch << 6) | (cont & 0x3F);
+  }
+  const auto byte = UnicodeToCp437(ch);
+  if (!byte) return take(length, KeyCode::kOther);
+  return take(length, KeyCode::kChar, *byte);
+}
+
+}  // namespace installer
