@@ -12,8 +12,9 @@
 namespace installer {
 
 // The maker's web address on the missing-file and completion screens: an
-// example domain that fits the 31 columns left on the completion screen.
-inline constexpr const char* kMakerWebAddress = "http://www.blaron.example.com";
+// example domain short enough (22 characters) that it ends at column 70 on
+// the completion screen, inside the region the next screens clear.
+inline constexpr const char* kMakerWebAddress = "www.blaron.example.com";
 
 class InstallStages final : public Stages {
  public:

@@ -153,8 +153,8 @@ TEST_F(InstallStagesTest, AFreshInstallationWithPagingRunsFromTheCopyToTheLastNo
   EXPECT_EQ(Row(complete, 2), "                      ║     Installation Complete     ║");
   EXPECT_EQ(AttributeRow(complete, 2), "02: 07x22 1Ex33 07x25");
   EXPECT_EQ(Row(complete, 6), "                       Thank you for choosing  BLARON!  !");
-  EXPECT_EQ(Row(complete, 10), "          ordering information are available at  http://www.blaron.example.com");
-  EXPECT_EQ(AttributeRow(complete, 10), "10: 07x10 0Fx39 0Ex29 07x2");
+  EXPECT_EQ(Row(complete, 10), "          ordering information are available at  www.blaron.example.com");
+  EXPECT_EQ(AttributeRow(complete, 10), "10: 07x10 0Fx39 0Ex22 07x9");
   EXPECT_EQ(Row(complete, 18), "                         Press any key to continue....");
   const Screen& important = terminal_->ScreenAtKey(30);
   EXPECT_EQ(Row(important, 9), "                                  IMPORTANT");
@@ -192,7 +192,7 @@ TEST_F(InstallStagesTest, AMissingFileEndsTheRunWithTheMessageAndTouchesNothing)
                         "",
                         "Obtain a new copy of the distribution",
                         "file from",
-                        "http://www.blaron.example.com",
+                        "www.blaron.example.com",
                         "",
                         "",
                         "",
@@ -202,7 +202,7 @@ TEST_F(InstallStagesTest, AMissingFileEndsTheRunWithTheMessageAndTouchesNothing)
     EXPECT_EQ(Row(shown(), r), rows[r]);
   }
   EXPECT_EQ(AttributeRow(shown(), 5), "05: 0Fx34 07x46");
-  EXPECT_EQ(AttributeRow(shown(), 11), "11: 0Ex29 07x51");
+  EXPECT_EQ(AttributeRow(shown(), 11), "11: 0Ex22 07x58");
   EXPECT_EQ(shown().cursor_row(), 14);
   EXPECT_EQ(terminal_->beeps(), 1);
   EXPECT_FALSE(files_.DirectoryExists("C:\\BLARON"));

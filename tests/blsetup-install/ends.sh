@@ -22,7 +22,7 @@ mkdir -p "$WORK/c-missing"
 start_blsetup missing "$WORK/incomplete" "$WORK/c-missing"
 check "the missing-file message" wait_for "One of the  BLARON!  files is missing."
 check "exit code 0" equal 0 "$(exit_code)"
-expected=$'\n\nOne of the  BLARON!  files is missing.\nThe installation cannot be completed.\n\nMake sure you are in the temporary\ndirectory containing the extracted\nBLARON! files before you run INSTALL.\n\nObtain a new copy of the distribution\nfile from\nhttp://www.blaron.example.com'
+expected=$'\n\nOne of the  BLARON!  files is missing.\nThe installation cannot be completed.\n\nMake sure you are in the temporary\ndirectory containing the extracted\nBLARON! files before you run INSTALL.\n\nObtain a new copy of the distribution\nfile from\nwww.blaron.example.com'
 check "the message, line by line" equal "$expected" "$(screen_text | sed 's/ *$//' | head -12)"
 check "C: is untouched" equal "" "$(ls -A "$WORK/c-missing")"
 

@@ -28,7 +28,7 @@ keys Enter
 check "the success line" wait_for "             Modifying file....."
 keys Space
 check "the completion screen" wait_for "     Installation Complete     "
-check "the web address" row_is 10 "          ordering information are available at  http://www.blaron.example.com"
+check "the web address" row_is 10 "          ordering information are available at  www.blaron.example.com"
 check "where the files went" row_is 12 "          The files have been installed in the C:\\BLARON directory"
 pass_completion
 check "the cold-boot line after a change" row_is 22 "  COLD-boot (turn off/on) system to start BLARON!"
