@@ -139,7 +139,9 @@ exit_code() {
 
 # hold FILE: another process holds an flock lock on FILE until the test ends.
 hold() {
-  flock "$1" sleep 600 &
+  # The holder is the background process itself (no child of flock left
+  # behind holding the test's output open), so killing it frees the lock.
+  (exec 9<>"$1" && flock 9 && exec sleep 600) >/dev/null 2>&1 &
   HOLDERS+=($!)
   local i
   for i in $(seq 100); do
