@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+#include "installer/file_copy.h"
+#include "installer/recording_error_sink.h"
 #include "installer/temp_dir.h"
 
 namespace installer {
@@ -225,6 +227,20 @@ TEST_F(HostFileServiceTest, AShortCopyWriteIsAShortCountWithoutError) {
     return io.count == 1024 && io.dos_error == 0 ? 0 : 1;
   });
   EXPECT_EQ(result, 0);
+}
+
+TEST_F(HostFileServiceTest, CopyingAFileOntoItselfIsRefusedAndLeavesItWhole) {
+  // Run from inside C:\BLARON, a source and its target are the same file:
+  // the copy's own shared lock on the source keeps the create from cutting it.
+  HostFileService inside(DriveMap(tmp_ / "c/BLARON", tmp_ / "c"));
+  ::mkdir((tmp_ / "c/BLARON").c_str(), 0755);
+  TempDir::Write(tmp_ / "c/BLARON/BLARONS.EXE", "program");
+  RecordingErrorSink sink;
+  EXPECT_EQ(CopyFile(inside, sink, "BLARONS.EXE", "C:\\BLARON\\BLARONS.EXE"), CopyOutcome::kGivenUp);
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].generic_code, generic_code::kCreateError);
+  EXPECT_EQ(sink.errors[0].dos_error, dos_error::kSharingViolation);
+  EXPECT_EQ(TempDir::Read(tmp_ / "c/BLARON/BLARONS.EXE"), "program");
 }
 
 }  // namespace

@@ -44,4 +44,21 @@ check "the message on standard error" equal $'\r\nError BASE/2012  Create error:
 check "the trace begins with the copy" equal "Called from __COPYFILE(0)  " "$(printf '%s' "$err" | tr -d '\r' | sed -n 3p)"
 check "and ends with BLSETUP" grep -qE '^Called from BLSETUP\([0-9]+\)  $' <(printf '%s' "$err" | tr -d '\r' | sed -n 4p)
 check "the drive was not made" test ! -e "$WORK/no-such-drive"
+
+# --- A damaged configuration table: Quit is the only way on ----------------------
+new_distribution damaged
+printf '\x8b' | dd of="$WORK/damaged/BLARON.CFG" bs=1 count=1 conv=notrunc status=none
+mkdir -p "$WORK/c-damaged"
+start_blsetup damaged "$WORK/damaged" "$WORK/c-damaged"
+check "the copy question" wait_for "Is it OK to copy the files now ?"
+keys Enter
+check "the paging question" wait_for "Do you want to utilize the paging function ?"
+typed n; keys Enter
+check "the corruption alert names the table" wait_for "Error DBF/1012  Corruption detected: C:\\BLARON\\BLARON.CFG"
+check "Quit is the only option" equal "Quit" "$(screen_text | grep -F 'Quit' | sed 's/^[^│]*│\(.*\)│.*$/\1/' | tr -d ' ')"
+keys Enter
+check "exit code 1" equal 1 "$(exit_code)"
+err=$(tr -d '\r' <"$WORK/damaged.err" | sed 's/^Called from BLSETUP([0-9][0-9]*)/Called from BLSETUP(n)/')
+check "the message, then the table open and BLSETUP in the trace" equal \
+  $'\nError DBF/1012  Corruption detected: C:\\BLARON\\BLARON.CFG\nCalled from DBUSEAREA(0)  \nCalled from BLSETUP(n)  ' "$err"
 finish
