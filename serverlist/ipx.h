@@ -1,0 +1,99 @@
+#pragma once
+// The IPX call layer as SRVLIST sees it: Novell's records, laid out byte for
+// byte as on the wire, and the driver calls. `IpxDriver` is implemented by
+// LinkDriver (over a UDP tunnel or raw Ethernet) and by a fake in unit tests.
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+
+namespace serverlist {
+
+// Wire records keep their multi-byte fields as byte arrays, most significant
+// byte first, so the structs match the wire with no padding.
+struct IPXAddress {
+  std::uint8_t network[4];
+  std::uint8_t node[6];
+  std::uint8_t socket[2];
+};
+static_assert(sizeof(IPXAddress) == 12);
+
+struct IPXHeader {
+  std::uint8_t checkSum[2];
+  std::uint8_t length[2];
+  std::uint8_t transportControl;
+  std::uint8_t packetType;
+  IPXAddress destination;
+  IPXAddress source;
+};
+static_assert(sizeof(IPXHeader) == 30);
+
+struct ECBFragment {
+  void* address;
+  std::uint16_t size;
+};
+
+// The event control block. Far pointers became native pointers; the field
+// names and their order are Novell's. `socketNumber` holds the socket in
+// network byte order, as IPXOpenSocket hands it out.
+struct ECB {
+  void* linkAddress;
+  void* ESRAddress;
+  std::uint8_t inUseFlag;  // non-zero while the driver holds the block
+  std::uint8_t completionCode;
+  std::uint16_t socketNumber;
+  std::uint8_t IPXWorkspace[4];
+  std::uint8_t driverWorkspace[12];
+  std::uint8_t immediateAddress[6];
+  std::uint16_t fragmentCount;
+  ECBFragment fragmentDescriptor[2];
+};
+
+// The driver releases a block from another thread, as the DOS driver did from
+// its interrupt handler; both sides go through these so that every test of
+// the flag reads it afresh and sees the data written before it cleared.
+inline std::uint8_t InUse(const ECB& ecb) {
+  return std::atomic_ref<const std::uint8_t>(ecb.inUseFlag).load(std::memory_order_acquire);
+}
+inline void SetInUse(ECB& ecb, std::uint8_t value) {
+  std::atomic_ref<std::uint8_t>(ecb.inUseFlag).store(value, std::memory_order_release);
+}
+
+// Completion codes (ECB.completionCode) and IPXInitialize's answer.
+inline constexpr std::uint8_t kIpxSuccess = 0x00;
+inline constexpr std::uint8_t kIpxCancelled = 0xFC;
+inline constexpr std::uint8_t kIpxPacketOverflow = 0xFD;
+inline constexpr std::uint8_t kIpxUndeliverable = 0xFE;
+inline constexpr std::uint8_t kIpxHardwareFailure = 0xFF;
+inline constexpr std::uint8_t kIpxNotInstalled = 0xF0;
+// IPXOpenSocket's failures.
+inline constexpr std::uint8_t kIpxSocketTableFull = 0xFE;
+inline constexpr std::uint8_t kIpxSocketAlreadyOpen = 0xFF;
+
+// The SDK's byte exchange between host and network order of a 16-bit word
+// kept in memory. The records are read through the PC's word layout, so the
+// host must lay words out as the PC did.
+static_assert(std::endian::native == std::endian::little, "IPX words are read as on a little-endian PC");
+inline constexpr std::uint16_t NWWORDSWAP(std::uint16_t word) {
+  return static_cast<std::uint16_t>((word >> 8) | (word << 8));
+}
+
+class IpxDriver {
+ public:
+  virtual ~IpxDriver() = default;
+  // 0 when a network can be reached, kIpxNotInstalled otherwise. Without a
+  // successful initialisation every other call does nothing.
+  virtual std::uint8_t IPXInitialize() = 0;
+  // *socket holds 0 (pick a free dynamic socket) or a socket in network order;
+  // the chosen socket is written back in network order.
+  virtual std::uint8_t IPXOpenSocket(std::uint16_t* socket, std::uint8_t longevity) = 0;
+  virtual void IPXCloseSocket(std::uint16_t socket) = 0;
+  virtual void IPXListenForPacket(ECB* ecb) = 0;
+  virtual void IPXSendPacket(ECB* ecb) = 0;
+  virtual std::uint8_t IPXCancelEvent(ECB* ecb) = 0;
+  // Lets the driver work; returns at once when it has released a block since
+  // the last call, else after a short wait, so a polling caller spends no CPU.
+  virtual void IPXRelinquishControl() = 0;
+};
+
+}  // namespace serverlist

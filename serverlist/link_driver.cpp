@@ -1,0 +1,266 @@
+#include "serverlist/link_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace serverlist {
+namespace {
+
+// inUseFlag values of Novell's driver.
+constexpr std::uint8_t kListening = 0xFE;
+constexpr std::uint8_t kSending = 0xFF;
+constexpr std::uint8_t kCannotCancel = 0xF9;
+constexpr std::uint8_t kNoSuchSocket = 0xFF;
+constexpr std::uint8_t kMalformedPacket = 0xFD;
+
+// The delivery thread is woken for shutdown, so its waits may be long.
+constexpr std::chrono::milliseconds kReceivePoll{1000};
+
+std::uint16_t WireWord(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]); }
+
+std::uint16_t SocketOf(const std::uint8_t (&field)[2]) {
+  std::uint16_t socket;
+  std::memcpy(&socket, field, sizeof socket);
+  return socket;
+}
+
+// Copies `data` into the ECB's fragments in order; returns the bytes that fit.
+std::size_t Scatter(const ECB& ecb, std::span<const std::uint8_t> data) {
+  std::size_t copied = 0;
+  const std::size_t fragments = std::min<std::size_t>(ecb.fragmentCount, std::size(ecb.fragmentDescriptor));
+  for (std::size_t i = 0; i < fragments && copied < data.size(); ++i) {
+    const ECBFragment& fragment = ecb.fragmentDescriptor[i];
+    if (fragment.address == nullptr) continue;
+    const std::size_t n = std::min<std::size_t>(fragment.size, data.size() - copied);
+    std::memcpy(fragment.address, data.data() + copied, n);
+    copied += n;
+  }
+  return copied;
+}
+
+}  // namespace
+
+LinkDriver::LinkDriver(std::unique_ptr<IpxLink> link) : link_(std::move(link)) {}
+
+LinkDriver::~LinkDriver() {
+  if (!delivery_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  listen_posted_.notify_all();
+  link_->Wake();
+  delivery_.join();
+}
+
+std::uint8_t LinkDriver::IPXInitialize() {
+  if (initialized_) return kIpxSuccess;
+  if (!link_ || !link_->Open().ok()) return kIpxNotInstalled;
+  local_ = link_->LocalAddress();
+  initialized_ = true;
+  delivery_ = std::thread([this] { DeliveryLoop(); });
+  return kIpxSuccess;
+}
+
+bool LinkDriver::SocketOpenLocked(std::uint16_t socket) const {
+  return socket != 0 && std::find(sockets_.begin(), sockets_.end(), socket) != sockets_.end();
+}
+
+std::uint8_t LinkDriver::IPXOpenSocket(std::uint16_t* socket, std::uint8_t /*longevity*/) {
+  if (!initialized_) return kIpxNotInstalled;
+  std::lock_guard lock(mutex_);
+  auto free_slot = std::find(sockets_.begin(), sockets_.end(), std::uint16_t{0});
+  if (free_slot == sockets_.end()) return kIpxSocketTableFull;
+  std::uint16_t chosen = *socket;
+  if (chosen == 0) {
+    // Dynamic sockets come from 4000h to 7FFFh, as on NetWare.
+    do {
+      chosen = NWWORDSWAP(next_dynamic_);
+      next_dynamic_ = next_dynamic_ == 0x7FFF ? 0x4000 : static_cast<std::uint16_t>(next_dynamic_ + 1);
+    } while (SocketOpenLocked(chosen));
+  } else if (SocketOpenLocked(chosen)) {
+    return kIpxSocketAlreadyOpen;
+  }
+  *free_slot = chosen;
+  *socket = chosen;
+  return kIpxSuccess;
+}
+
+void LinkDriver::IPXCloseSocket(std::uint16_t socket) {
+  if (!initialized_) return;
+  std::lock_guard lock(mutex_);
+  auto slot = std::find(sockets_.begin(), sockets_.end(), socket);
+  if (socket == 0 || slot == sockets_.end()) return;
+  *slot = 0;
+  ECB* previous = nullptr;
+  for (ECB* ecb = listens_head_; ecb != nullptr;) {
+    ECB* next = static_cast<ECB*>(ecb->linkAddress);
+    if (ecb->socketNumber == socket) {
+      UnlinkLocked(previous, ecb);
+      ReleaseLocked(ecb, kIpxCancelled);
+    } else {
+      previous = ecb;
+    }
+    ecb = next;
+  }
+}
+
+void LinkDriver::IPXListenForPacket(ECB* ecb) {
+  if (!initialized_) return;
+  std::lock_guard lock(mutex_);
+  if (!SocketOpenLocked(ecb->socketNumber)) {
+    ecb->completionCode = kNoSuchSocket;
+    SetInUse(*ecb, 0);
+    return;
+  }
+  ecb->linkAddress = nullptr;
+  SetInUse(*ecb, kListening);
+  if (listens_tail_ != nullptr) {
+    listens_tail_->linkAddress = ecb;
+  } else {
+    listens_head_ = ecb;
+  }
+  listens_tail_ = ecb;
+  listen_posted_.notify_one();
+}
+
+void LinkDriver::IPXSendPacket(ECB* ecb) {
+  if (!initialized_) return;
+  SetInUse(*ecb, kSending);
+  std::size_t length = 0;
+  const std::size_t fragments = std::min<std::size_t>(ecb->fragmentCount, std::size(ecb->fragmentDescriptor));
+  bool fits = true;
+  for (std::size_t i = 0; i < fragments; ++i) {
+    const ECBFragment& fragment = ecb->fragmentDescriptor[i];
+    if (length + fragment.size > send_buffer_.size()) {
+      fits = false;
+      break;
+    }
+    if (fragment.size != 0) std::memcpy(send_buffer_.data() + length, fragment.address, fragment.size);
+    length += fragment.size;
+  }
+  if (!fits || length < sizeof(IPXHeader)) {
+    ecb->completionCode = kMalformedPacket;
+    SetInUse(*ecb, 0);
+    return;
+  }
+  // The driver owns the checksum, the length, the hop count and the source.
+  IPXHeader header;
+  std::memcpy(&header, send_buffer_.data(), sizeof header);
+  header.checkSum[0] = header.checkSum[1] = 0xFF;
+  header.length[0] = static_cast<std::uint8_t>(length >> 8);
+  header.length[1] = static_cast<std::uint8_t>(length);
+  header.transportControl = 0;
+  std::memcpy(header.source.network, local_.network, sizeof local_.network);
+  std::memcpy(header.source.node, local_.node, sizeof local_.node);
+  std::memcpy(header.source.socket, &ecb->socketNumber, sizeof ecb->socketNumber);
+  std::memcpy(send_buffer_.data(), &header, sizeof header);
+
+  const bool sent = link_->Send(std::span(send_buffer_.data(), length)).ok();
+  ecb->completionCode = sent ? kIpxSuccess : kIpxHardwareFailure;
+  SetInUse(*ecb, 0);
+}
+
+std::uint8_t LinkDriver::IPXCancelEvent(ECB* ecb) {
+  if (!initialized_) return kIpxNotInstalled;
+  std::lock_guard lock(mutex_);
+  ECB* previous = nullptr;
+  for (ECB* posted = listens_head_; posted != nullptr; posted = static_cast<ECB*>(posted->linkAddress)) {
+    if (posted == ecb) {
+      UnlinkLocked(previous, ecb);
+      ReleaseLocked(ecb, kIpxCancelled);
+      return kIpxSuccess;
+    }
+    previous = posted;
+  }
+  return kCannotCancel;
+}
+
+void LinkDriver::IPXRelinquishControl() {
+  if (!initialized_) return;
+  std::unique_lock lock(mutex_);
+  released_.wait_for(lock, kRelinquishWait, [this] { return releases_ != releases_seen_ || stopping_; });
+  releases_seen_ = releases_;
+}
+
+void LinkDriver::UnlinkLocked(ECB* previous, ECB* ecb) {
+  ECB* next = static_cast<ECB*>(ecb->linkAddress);
+  if (previous != nullptr) {
+    previous->linkAddress = next;
+  } else {
+    listens_head_ = next;
+  }
+  if (listens_tail_ == ecb) listens_tail_ = previous;
+  ecb->linkAddress = nullptr;
+}
+
+void LinkDriver::ReleaseLocked(ECB* ecb, std::uint8_t completion_code) {
+  ecb->completionCode = completion_code;
+  SetInUse(*ecb, 0);
+  ++releases_;
+  released_.notify_all();
+}
+
+bool LinkDriver::AddressedToUs(const IPXHeader& header) const {
+  static constexpr std::uint8_t kBroadcast[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  // ipxnet marks a broadcast by its first four node bytes.
+  return std::memcmp(header.destination.node, kBroadcast, sizeof kBroadcast) == 0 ||
+         std::memcmp(header.destination.node, local_.node, sizeof local_.node) == 0;
+}
+
+bool LinkDriver::DeliverLocked(std::span<const std::uint8_t> packet) {
+  IPXHeader header;
+  std::memcpy(&header, packet.data(), sizeof header);
+  const std::uint16_t socket = SocketOf(header.destination.socket);
+  ECB* previous = nullptr;
+  for (ECB* ecb = listens_head_; ecb != nullptr; ecb = static_cast<ECB*>(ecb->linkAddress)) {
+    if (ecb->socketNumber != socket) {
+      previous = ecb;
+      continue;
+    }
+    UnlinkLocked(previous, ecb);
+    const std::size_t copied = Scatter(*ecb, packet);
+    std::memcpy(ecb->immediateAddress, header.source.node, sizeof ecb->immediateAddress);
+    ReleaseLocked(ecb, copied < packet.size() ? kIpxPacketOverflow : kIpxSuccess);
+    return true;
+  }
+  return false;
+}
+
+void LinkDriver::DeliveryLoop() {
+  for (;;) {
+    std::size_t length = 0;
+    {
+      std::unique_lock lock(mutex_);
+      listen_posted_.wait(lock, [this] { return stopping_ || listens_head_ != nullptr; });
+      if (stopping_) return;
+      if (held_length_ != 0) {
+        const std::span held(receive_buffer_.data(), held_length_);
+        IPXHeader header;
+        std::memcpy(&header, held.data(), sizeof header);
+        if (!SocketOpenLocked(SocketOf(header.destination.socket)) || DeliverLocked(held)) {
+          held_length_ = 0;
+        } else {
+          listen_posted_.wait_for(lock, kReceivePoll);  // only other sockets are listening
+        }
+        continue;
+      }
+    }
+    length = link_->Receive(receive_buffer_, kReceivePoll);
+    if (length < sizeof(IPXHeader)) continue;  // time-out, wake-up or runt
+
+    IPXHeader header;
+    std::memcpy(&header, receive_buffer_.data(), sizeof header);
+    const std::size_t stated = WireWord(header.length);
+    // A length field that disagrees with what arrived marks garbage; a packet
+    // longer than our buffer is kept cut to it.
+    if (stated < sizeof(IPXHeader) || stated > length) continue;
+    const std::size_t kept = std::min(stated, receive_buffer_.size());
+
+    std::lock_guard lock(mutex_);
+    if (!AddressedToUs(header) || !SocketOpenLocked(SocketOf(header.destination.socket))) continue;
+    if (!DeliverLocked(std::span(receive_buffer_.data(), kept))) held_length_ = kept;
+  }
+}
+
+}  // namespace serverlist

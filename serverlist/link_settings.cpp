@@ -1,0 +1,70 @@
+#include "serverlist/link_settings.h"
+
+#include <charconv>
+
+namespace serverlist {
+namespace {
+
+bool ParseHex32(std::string_view text, std::uint32_t* value) {
+  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+  if (text.empty() || text.size() > 8) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, 16);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseTunnel(std::string_view text, TunnelSettings* tunnel) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const std::string_view port_text = text.substr(colon + 1);
+  unsigned port = 0;
+  auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (ec != std::errc() || end != port_text.data() + port_text.size() || port == 0 || port > 65535) return false;
+  tunnel->host = std::string(text.substr(0, colon));
+  tunnel->port = static_cast<std::uint16_t>(port);
+  return true;
+}
+
+}  // namespace
+
+std::optional<EthernetFrame> ParseEthernetFrame(std::string_view name) {
+  if (name == "ETHERNET_II") return EthernetFrame::kEthernetII;
+  if (name == "ETHERNET_802.3") return EthernetFrame::kEthernet8023;
+  if (name == "ETHERNET_802.2") return EthernetFrame::kEthernet8022;
+  if (name == "ETHERNET_SNAP") return EthernetFrame::kEthernetSnap;
+  return std::nullopt;
+}
+
+std::optional<LinkSettings> ReadLinkSettings(const std::function<const char*(const char*)>& getenv,
+                                             std::string* error) {
+  LinkSettings settings;
+  const char* interface = getenv("IPX_INTERFACE");
+  if (interface != nullptr && *interface != '\0') {
+    EthernetSettings ethernet;
+    ethernet.interface = interface;
+    if (const char* frame = getenv("IPX_FRAME"); frame != nullptr && *frame != '\0') {
+      std::optional<EthernetFrame> parsed = ParseEthernetFrame(frame);
+      if (!parsed) {
+        *error = std::string("IPX_FRAME: '") + frame +
+                 "' is none of ETHERNET_II, ETHERNET_802.3, ETHERNET_802.2, ETHERNET_SNAP";
+        return std::nullopt;
+      }
+      ethernet.frame = *parsed;
+    }
+    if (const char* network = getenv("IPX_NETWORK"); network != nullptr && *network != '\0') {
+      if (!ParseHex32(network, &ethernet.network)) {
+        *error = std::string("IPX_NETWORK: '") + network + "' is not a network number (up to 8 hex digits)";
+        return std::nullopt;
+      }
+    }
+    settings.ethernet = ethernet;
+  }
+  if (const char* tunnel = getenv("IPX_TUNNEL"); tunnel != nullptr && *tunnel != '\0') {
+    if (!ParseTunnel(tunnel, &settings.tunnel)) {
+      *error = std::string("IPX_TUNNEL: '") + tunnel + "' is not host:port";
+      return std::nullopt;
+    }
+  }
+  return settings;
+}
+
+}  // namespace serverlist

@@ -1,0 +1,57 @@
+#include "serverlist/link_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace serverlist {
+namespace {
+
+TEST(LinkSettingsTest, ReadsTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    bool ok;
+    std::string summary;  // tunnel host:port, or interface/frame/network
+  } cases[] = {
+      {{}, true, "127.0.0.1:213"},
+      {{{"IPX_TUNNEL", "ipxhub.example:19900"}}, true, "ipxhub.example:19900"},
+      {{{"IPX_TUNNEL", "localhost"}}, false, ""},
+      {{{"IPX_TUNNEL", "localhost:70000"}}, false, ""},
+      {{{"IPX_TUNNEL", ":213"}}, false, ""},
+      {{{"IPX_INTERFACE", "eth0"}}, true, "eth0/0/0"},
+      {{{"IPX_INTERFACE", "eth0"}, {"IPX_FRAME", "ETHERNET_802.3"}, {"IPX_NETWORK", "1A2B3C4D"}}, true,
+       "eth0/1/439041101"},
+      {{{"IPX_INTERFACE", "eth0"}, {"IPX_FRAME", "ETHERNET_SNAP"}, {"IPX_NETWORK", "0x10"}}, true, "eth0/3/16"},
+      {{{"IPX_INTERFACE", "eth0"}, {"IPX_FRAME", "ethernet_ii"}}, false, ""},
+      {{{"IPX_INTERFACE", "eth0"}, {"IPX_NETWORK", "123456789"}}, false, ""},
+      {{{"IPX_INTERFACE", "eth0"}, {"IPX_NETWORK", "XYZ"}}, false, ""},
+      // The frame and network belong to the interface; the tunnel ignores them.
+      {{{"IPX_FRAME", "bogus"}}, true, "127.0.0.1:213"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& [name, value] : c.env) trace += name + "=" + value + " ";
+    SCOPED_TRACE(trace);
+    std::string error;
+    auto settings = ReadLinkSettings(
+        [&](const char* name) {
+          auto it = c.env.find(name);
+          return it == c.env.end() ? nullptr : it->second.c_str();
+        },
+        &error);
+    ASSERT_EQ(settings.has_value(), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    const std::string summary =
+        settings->ethernet ? settings->ethernet->interface + "/" +
+                                 std::to_string(static_cast<int>(settings->ethernet->frame)) + "/" +
+                                 std::to_string(settings->ethernet->network)
+                           : settings->tunnel.host + ":" + std::to_string(settings->tunnel.port);
+    EXPECT_EQ(summary, c.summary);
+  }
+}
+
+}  // namespace
+}  // namespace serverlist

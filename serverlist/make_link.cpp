@@ -1,0 +1,13 @@
+#include "serverlist/make_link.h"
+
+#include "serverlist/ethernet_link.h"
+#include "serverlist/tunnel_link.h"
+
+namespace serverlist {
+
+std::unique_ptr<IpxLink> MakeLink(const LinkSettings& settings) {
+  if (settings.ethernet) return MakeEthernetLink(*settings.ethernet);
+  return MakeTunnelLink(settings.tunnel);
+}
+
+}  // namespace serverlist

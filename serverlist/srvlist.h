@@ -1,0 +1,77 @@
+#pragma once
+// SRVLIST's main line: one SAP General Service Query for file servers, ten
+// to eleven seconds of replies, one line per named entry in SAPOUT.TXT.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+#include "serverlist/ipx.h"
+
+namespace serverlist {
+
+// The calendar clock in whole seconds; may be set back while SRVLIST runs.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::int32_t NowSeconds() = 0;
+};
+
+// The keyboard test and the one message SRVLIST ever shows. Implemented by
+// HostConsole (the user's terminal) and by fakes in unit tests.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // True while a keystroke waits unread; the keystroke stays waiting.
+  virtual bool KeyWaiting() = 0;
+  // Shows `text` at (row, column), both counted from 1, with no line end.
+  virtual void ShowAt(int row, int column, std::string_view text) = 0;
+};
+
+struct SrvlistHost {
+  IpxDriver& ipx;
+  Clock& clock;
+  Console& console;
+  // Creates SAPOUT.TXT for reading and writing, emptying a file of that name;
+  // on failure returns nullptr and sets *error to the OS's error number.
+  std::function<std::FILE*(int* error)> create_output;
+};
+
+// The word that must be the first argument; it guards against accidental
+// starts and is no secret.
+inline constexpr char checkwrd[] = "SLST";
+
+// Packet data of the query and of one reply, as on the wire.
+struct QUERY_PACKET {
+  std::uint8_t queryType[2];
+  std::uint8_t serverType[2];
+};
+static_assert(sizeof(QUERY_PACKET) == 4);
+
+struct SAP_RECORD {
+  std::uint8_t serverType[2];
+  std::uint8_t serverName[48];  // text up to the first zero byte
+  std::uint8_t network[4];
+  std::uint8_t node[6];
+  std::uint8_t sock[2];
+  std::uint8_t intNetworks[2];  // hop count
+};
+static_assert(sizeof(SAP_RECORD) == 64);
+
+struct SAP_DATA {
+  std::uint8_t responseType[2];
+  SAP_RECORD rec[7];
+};
+static_assert(sizeof(SAP_DATA) == 450);
+
+// True when the first argument is the check word, letter case and all.
+bool CheckWordGiven(int argc, const char* const argv[]);
+
+// Runs SRVLIST with its command line and returns its exit code.
+int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host);
+
+// Writes one server line of SAPOUT.TXT for `entry` (exposed for tests).
+void WriteServerLine(std::FILE* fn, const SAP_RECORD& entry);
+
+}  // namespace serverlist

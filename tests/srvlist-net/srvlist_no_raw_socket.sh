@@ -1,0 +1,34 @@
+#!/bin/bash
+# SRVLIST on an interface it cannot open: without CAP_NET_RAW (as root with
+# the capability dropped, and as an unprivileged user) and on an interface
+# that does not exist, IPXInitialize answers F0h and SAPOUT.TXT says so.
+
+. "$(dirname "$0")/netns_lib.sh"
+SRVLIST="$BLARON_BIN/srvlist"
+[ -x "$SRVLIST" ] || fail "$SRVLIST is not built"
+command -v setpriv >/dev/null || skip "setpriv (util-linux) is not installed"
+NS="${TAG}n"
+make_namespace "$NS"
+ip -n "$NS" link add eth0 type veth peer name eth1 || skip "cannot make a veth pair"
+ip -n "$NS" link set eth0 up || fail "cannot bring up eth0"
+
+printf '"CONTROL"\r\n"ERROR"," - IPX INITIALIZATION CODE   f0"\r\n' >"$WORK/expected.txt"
+mkdir -m 777 "$WORK/run"
+
+check() {
+  local name=$1 interface=$2
+  shift 2
+  echo "$name"
+  rm -f "$WORK/run/SAPOUT.TXT"
+  (cd "$WORK/run" && IPX_INTERFACE=$interface ip netns exec "$NS" "$@" "$SRVLIST" SLST) \
+    >"$WORK/out.txt" 2>&1
+  local code=$?
+  [ "$code" = 1 ] || fail "$name: exit code $code, expected 1 ($(cat "$WORK/out.txt"))"
+  cmp -s "$WORK/run/SAPOUT.TXT" "$WORK/expected.txt" \
+    || fail "$name: SAPOUT.TXT is: $(od -c "$WORK/run/SAPOUT.TXT" 2>&1)"
+}
+
+check "CAP_NET_RAW dropped" eth0 setpriv --inh-caps=-all --bounding-set=-net_raw --
+check "unprivileged user" eth0 setpriv --reuid=65534 --regid=65534 --clear-groups --
+check "no such interface" eth9 env
+echo PASS

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# srvlist's endings that need no network peer: the check word, the output
+# file that cannot be created, no IPX network, a bad setting, the keyboard.
+. "$(dirname "$0")/../lib/e2e.sh"
+cd "$E2E_SCRATCH" || exit 1
+
+printf 'old\r\n' > SAPOUT.TXT
+for args in "" "slst" "SLSTX"; do
+  # shellcheck disable=SC2086
+  "$BLARON_BIN/srvlist" $args </dev/null >out.txt 2>&1
+  rc=$?
+  e2e_check "'$args': exit 0 without a word" e2e_equal "0:" "$rc:$(cat out.txt)"
+  e2e_check "'$args': SAPOUT.TXT untouched" e2e_equal $'old\r' "$(cat SAPOUT.TXT)"
+done
+
+# Nobody answers the registration: as on DOS without the IPX driver.
+free_port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+IPX_TUNNEL=127.0.0.1:$free_port "$BLARON_BIN/srvlist" SLST </dev/null
+rc=$?
+e2e_check "no IPX network: exit 1" e2e_equal 1 "$rc"
+e2e_check "no IPX network: the initialisation error line" \
+  e2e_equal $'"CONTROL"\r\n"ERROR"," - IPX INITIALIZATION CODE   f0"\r\nEOF' "$(cat SAPOUT.TXT; printf EOF)"
+
+mkdir blocked && mkdir blocked/SAPOUT.TXT
+(cd blocked && "$BLARON_BIN/srvlist" SLST </dev/null >../out.txt 2>&1)
+rc=$?
+e2e_check "file cannot be created: exit 1" e2e_equal 1 "$rc"
+e2e_check "file cannot be created: the message with the error number" \
+  e2e_equal "ERROR - FILE ERROR NUMBER 21 - Contact Tech Support !" "$(cat out.txt)"
+
+IPX_INTERFACE=lo IPX_FRAME=TOKEN_RING "$BLARON_BIN/srvlist" SLST </dev/null >out.txt 2>&1
+rc=$?
+e2e_check "a bad setting is refused on stderr with exit 2" e2e_equal "2:srvlist: IPX_FRAME" "$rc:$(cut -d: -f1-2 out.txt)"
+
+# A key pressed on the terminal during the collection ends it with exit 1;
+# the key stays unread for whoever reads next.
+e2e_start hub.out "$BLARON_BIN/ipxhub" --port 0
+e2e_wait_for hub.out listening || exit 1
+export IPX_TUNNEL=127.0.0.1:$(sed -n 's/.*:\([0-9]*\)$/\1/p' hub.out)
+mkdir key && cd key || exit 1
+start=$(date +%s)
+(sleep 2; printf q) | script -qefc "$BLARON_BIN/srvlist SLST; echo rc=\$?; read -r -t 3 -n 1 key; echo key=\$key" /dev/null \
+  > ../term.txt
+elapsed=$(($(date +%s) - start))
+cd ..
+e2e_check "keyboard abort: exit 1" grep -q 'rc=1' term.txt
+e2e_check "keyboard abort: before the collection's end" test "$elapsed" -lt 8
+e2e_check "keyboard abort: the key is left for the shell" grep -q 'key=q' term.txt
+e2e_check "keyboard abort: the lines so far stay" e2e_equal $'"CONTROL"\r' "$(cat key/SAPOUT.TXT)"
+
+e2e_finish
