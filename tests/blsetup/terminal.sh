@@ -36,9 +36,20 @@ wait_for() {
   return 1
 }
 
+# wait_line PANE REGEX: until a line of the pane matches the extended REGEX.
+wait_line() {
+  local i
+  for i in $(seq 100); do
+    if screen_text "$1" | grep -qE -- "$2"; then return 0; fi
+    sleep 0.05
+  done
+  echo "--- pane $1 while waiting for a line: $2"; screen_text "$1"; echo "---"
+  return 1
+}
+
 # new_shell NAME [COLS ROWS]: a window with a plain shell in it.
 new_shell() {
-  T new-session -d -s "$1" -x "${2:-80}" -y "${3:-25}" "env -i PATH=/usr/bin:/bin HOME=$WORK PS1='$ ' bash --norc --noprofile"
+  T new-session -d -s "$1" -x "${2:-80}" -y "${3:-25}" "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile"
   T set-option -t "$1" -g status off >/dev/null
   T resize-window -t "$1" -x "${2:-80}" -y "${3:-25}"
   wait_for "$1" '$'
@@ -53,7 +64,7 @@ QUESTION="'   Part 1 - File Copy' 'Is it OK to copy the files now ?  (Y/N) ' 16 
 #    the terminal is touched.
 new_shell small 60 20
 run_in small "TERM=xterm-256color $BIN/blsetup 2>$WORK/small.err; echo rc=\$?"
-if wait_for small "rc=" && screen_text small | grep -q "rc=[1-9]" && grep -q "needs a terminal of at least 80x25" "$WORK/small.err" &&
+if wait_line small '^rc=[0-9]+$' && screen_text small | grep -qE '^rc=[1-9][0-9]*$' && grep -q "needs a terminal of at least 80x25" "$WORK/small.err" &&
   [ "$(T display -p -t small '#{alternate_on}')" = 0 ]; then
   pass "a 60x20 terminal is refused: $(cat "$WORK/small.err")"
 else
@@ -146,7 +157,7 @@ else
 fi
 T send-keys -t alert r
 sleep 0.3
-if screen_text alert | grep -qF "(DOS Error 2)" && ! screen_text alert | grep -q "rc="; then
+if screen_text alert | grep -qF "(DOS Error 2)" && ! screen_text alert | grep -qE '^rc='; then
   pass "Retry while the file stays missing shows the alert again"
 else
   fail "no alert after Retry"
@@ -191,11 +202,13 @@ for how in C-c TERM; do
   else
     kill -TERM "$(pgrep -P "$(T display -p -t "$pane" '#{pane_pid}')")"
   fi
-  wait_for "$pane" "rc=" || fail "$how: did not end"
-  run_in "$pane" "echo typed-back"
-  if wait_for "$pane" "typed-back" && [ "$(T display -p -t "$pane" '#{alternate_on}')" = 0 ] &&
+  # An interactive shell drops the rest of the command line after Ctrl-C, so
+  # what shows the end is the shell taking a command again.
+  sleep 0.3
+  run_in "$pane" "stty -a | tr ' ;' '\n\n' | grep -qx echo && stty -a | tr ' ;' '\n\n' | grep -qx icanon && echo typed-back"
+  if wait_line "$pane" '^typed-back$' && [ "$(T display -p -t "$pane" '#{alternate_on}')" = 0 ] &&
     [ "$(T display -p -t "$pane" '#{cursor_flag}')" = 1 ] && screen_text "$pane" | grep -q "^typed-back"; then
-    pass "$how: the terminal is restored (echo back, normal screen, cursor on)"
+    pass "$how: the terminal is restored (echo and line editing on, normal screen, cursor on)"
   else
     fail "$how: the terminal was not restored"; screen_text "$pane"
   fi
