@@ -183,6 +183,18 @@ void LinkDriver::IPXRelinquishControl() {
   releases_seen_ = releases_;
 }
 
+void LinkDriver::EndOfProgram() {
+  if (!initialized_) return;
+  std::array<std::uint16_t, kMaxSockets> open;
+  {
+    std::lock_guard lock(mutex_);
+    open = sockets_;
+  }
+  for (std::uint16_t socket : open) {
+    if (socket != 0) IPXCloseSocket(socket);
+  }
+}
+
 void LinkDriver::UnlinkLocked(ECB* previous, ECB* ecb) {
   ECB* next = static_cast<ECB*>(ecb->linkAddress);
   if (previous != nullptr) {

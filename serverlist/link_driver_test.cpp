@@ -264,5 +264,17 @@ TEST_F(LinkDriverTest, CancelAndCloseWithdrawListens) {
   EXPECT_EQ(InUse(a.ecb), 0) << "a listen on a closed socket";
 }
 
+TEST_F(LinkDriverTest, TheProgramsEndReleasesEverythingStillPosted) {
+  Slot a, b;
+  Post(a);
+  Post(b);
+  driver_.EndOfProgram();
+  EXPECT_EQ(InUse(a.ecb), 0);
+  EXPECT_EQ(InUse(b.ecb), 0);
+  EXPECT_EQ(b.ecb.completionCode, kIpxCancelled);
+  std::uint16_t reopened = socket_;
+  EXPECT_EQ(driver_.IPXOpenSocket(&reopened, 0), 0) << "the socket was left open";
+}
+
 }  // namespace
 }  // namespace serverlist
