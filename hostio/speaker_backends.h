@@ -1,0 +1,49 @@
+#pragma once
+// The backends behind OpenSpeaker, one factory each, and the pieces they
+// share: the timeline that paces calls and the square-wave sample writer.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostio/speaker.h"
+
+namespace hostio {
+
+// Sleeps each call until its end on one timeline, so that the small lateness
+// of every wake-up does not add up over a tune. A call that comes more than
+// kCatchUp after the previous one ended starts a new timeline: idle time
+// between tunes, or a long stall of the host, is not made up by cutting the
+// next note short.
+class Pacer {
+ public:
+  void Advance(std::chrono::microseconds duration);
+
+ private:
+  static constexpr std::chrono::milliseconds kCatchUp{2};
+  std::chrono::steady_clock::time_point next_{};
+  bool started_ = false;
+};
+
+// Turns tones and silences into 16-bit mono samples at kSpeakerSampleRateHz.
+// Lengths are counted on a running total so that rounding never drifts.
+class SquareWave {
+ public:
+  // Appends the samples of one tone (freq_hz > 0) or silence (freq_hz 0).
+  void Render(int freq_hz, std::chrono::microseconds duration, std::vector<int16_t>* samples);
+
+ private:
+  static constexpr int16_t kAmplitude = 8000;
+  std::chrono::microseconds total_{0};
+  int64_t samples_done_ = 0;
+};
+
+std::unique_ptr<Speaker> OpenSilentSpeaker();
+std::unique_ptr<Speaker> OpenPcSpeaker(Status* status);
+std::unique_ptr<Speaker> OpenWavSpeaker(const std::string& path, Status* status);
+// quiet: keep ALSA's own diagnostics off stderr (used while "auto" looks around).
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const std::string& device, bool quiet, Status* status);
+
+}  // namespace hostio

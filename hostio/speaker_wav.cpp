@@ -1,0 +1,102 @@
+// The WAV backend: a 16-bit PCM recording of every tone and silence in the
+// order they were asked for. The header is rewritten after each call, so the
+// file is a valid WAV at every moment of the run, even if the run is killed.
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "hostio/speaker_backends.h"
+
+namespace hostio {
+namespace {
+
+constexpr size_t kHeaderSize = 44;
+
+void PutLe(std::array<uint8_t, kHeaderSize>* out, size_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) (*out)[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::array<uint8_t, kHeaderSize> WavHeader(uint32_t data_bytes) {
+  std::array<uint8_t, kHeaderSize> h{};
+  auto tag = [&h](size_t at, const char* four) {
+    for (size_t i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(four[i]);
+  };
+  tag(0, "RIFF");
+  PutLe(&h, 4, 36 + data_bytes, 4);
+  tag(8, "WAVE");
+  tag(12, "fmt ");
+  PutLe(&h, 16, 16, 4);                         // size of the format chunk
+  PutLe(&h, 20, 1, 2);                          // PCM
+  PutLe(&h, 22, 1, 2);                          // mono
+  PutLe(&h, 24, kSpeakerSampleRateHz, 4);       // frames per second
+  PutLe(&h, 28, kSpeakerSampleRateHz * 2, 4);   // bytes per second
+  PutLe(&h, 32, 2, 2);                          // bytes per frame
+  PutLe(&h, 34, 16, 2);                         // bits per sample
+  tag(36, "data");
+  PutLe(&h, 40, data_bytes, 4);
+  return h;
+}
+
+class WavSpeaker final : public Speaker {
+ public:
+  WavSpeaker(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  ~WavSpeaker() override { std::fclose(file_); }
+
+  Status Tone(int freq_hz, std::chrono::microseconds duration) override { return Record(freq_hz, duration); }
+  Status Silence(std::chrono::microseconds duration) override { return Record(0, duration); }
+
+  Status WriteHeader() {
+    const auto header = WavHeader(data_bytes_);
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
+        std::fseek(file_, 0, SEEK_END) != 0 || std::fflush(file_) != 0) {
+      return Status::FromErrno("cannot write " + path_, errno);
+    }
+    return Status::Ok();
+  }
+
+ private:
+  Status Record(int freq_hz, std::chrono::microseconds duration) {
+    samples_.clear();
+    wave_.Render(freq_hz, duration, &samples_);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(samples_.size() * 2);
+    for (int16_t s : samples_) {
+      const auto u = static_cast<uint16_t>(s);
+      bytes.push_back(static_cast<uint8_t>(u));
+      bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+      return Status::FromErrno("cannot write " + path_, errno);
+    }
+    data_bytes_ += static_cast<uint32_t>(bytes.size());
+    Status status = WriteHeader();
+    pacer_.Advance(duration);
+    return status;
+  }
+
+  std::FILE* file_;
+  std::string path_;
+  uint32_t data_bytes_ = 0;
+  SquareWave wave_;
+  std::vector<int16_t> samples_;
+  Pacer pacer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Speaker> OpenWavSpeaker(const std::string& path, Status* status) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *status = Status::FromErrno("DOS_SPEAKER: cannot create " + path, errno);
+    return nullptr;
+  }
+  auto speaker = std::make_unique<WavSpeaker>(file, path);
+  *status = speaker->WriteHeader();
+  if (!status->ok()) return nullptr;
+  return speaker;
+}
+
+}  // namespace hostio

@@ -1,0 +1,33 @@
+// QUORIX: finds the modem on COM1 to COM4 and plays its tune.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hostio/speaker.h"
+#include "modemprobe/probe.h"
+#include "modemprobe/real_clock.h"
+#include "modemprobe/serial_service.h"
+#include "modemprobe/stdout_terminal.h"
+#include "modemprobe/tty_ports.h"
+#include "modemprobe/tune_player.h"
+
+int main() {
+  // A reader that went away must not end the run: the exit code is always 0.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const char* setting = std::getenv("DOS_SPEAKER");
+  hostio::Status status;
+  std::unique_ptr<hostio::Speaker> speaker = hostio::OpenSpeaker(setting ? setting : "auto", &status);
+  if (!speaker) {
+    std::fprintf(stderr, "quorix: %s; the tunes stay silent\n", status.message.c_str());
+    speaker = hostio::OpenSpeaker("none", &status);
+  }
+
+  modemprobe::RealClock clock;
+  modemprobe::TtyPorts ports = modemprobe::TtyPorts::FromEnvironment();
+  modemprobe::SerialService serial(ports, clock);
+  modemprobe::TunePlayer player(*speaker);
+  modemprobe::StdoutTerminal terminal;
+  return modemprobe::RunProbe(serial, player, clock, terminal);
+}

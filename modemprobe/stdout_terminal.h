@@ -1,0 +1,17 @@
+#pragma once
+// The probe's text on standard output, written as it goes.
+
+#include "modemprobe/probe.h"
+
+namespace modemprobe {
+
+class StdoutTerminal final : public Terminal {
+ public:
+  // Write errors (a closed pipe, a full disk) are dropped: the probe never
+  // reports an error and never stops for one.
+  void Write(std::string_view text) override;
+  // Only a terminal gets the escape; a file or a pipe keeps the bare text.
+  void ShowCursor() override;
+};
+
+}  // namespace modemprobe
