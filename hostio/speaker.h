@@ -34,6 +34,11 @@ class Speaker {
 // it takes the PC speaker, else ALSA's default device, else silence.
 std::unique_ptr<Speaker> OpenSpeaker(std::string_view setting, Status* status);
 
+// Switches off a PC speaker tone that is sounding right now. Safe to call
+// from a signal handler: the console and the input device keep a tone on
+// after the program that started it has ended.
+void SilenceSpeakerNow();
+
 // The sample rate of the ALSA and WAV backends: 48 kHz holds the lengths of
 // the common notes (62.5 ms, 7.8125 ms) in whole samples.
 inline constexpr int kSpeakerSampleRateHz = 48000;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,23 @@ namespace {
 
 // The PC's timer input clock; KIOCSOUND takes the divisor of it.
 constexpr long kTimerClockHz = 1193180;
+
+// The device of the tone now sounding (-1: none), for SilenceSpeakerNow.
+std::atomic<int> sounding_fd{-1};
+std::atomic<bool> sounding_on_console{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void SwitchOff(int fd, bool console) {
+  if (console) {
+    ::ioctl(fd, KIOCSOUND, 0);
+    return;
+  }
+  input_event ev{};
+  ev.type = EV_SND;
+  ev.code = SND_TONE;
+  ev.value = 0;
+  [[maybe_unused]] const ssize_t n = ::write(fd, &ev, sizeof ev);
+}
 
 class PcSpeaker final : public Speaker {
  public:
@@ -45,6 +63,12 @@ class PcSpeaker final : public Speaker {
 
  private:
   Status Sound(int freq_hz) {
+    if (freq_hz > 0) {
+      sounding_on_console = kind_ == Kind::kConsole;
+      sounding_fd = fd_;
+    } else {
+      sounding_fd = -1;
+    }
     if (kind_ == Kind::kEventDevice) {
       input_event ev{};
       ev.type = EV_SND;
@@ -102,6 +126,11 @@ std::unique_ptr<Speaker> OpenConsole() {
 }
 
 }  // namespace
+
+void SilenceSpeakerNow() {
+  const int fd = sounding_fd.exchange(-1);
+  if (fd >= 0) SwitchOff(fd, sounding_on_console);
+}
 
 std::unique_ptr<Speaker> OpenPcSpeaker(Status* status) {
   *status = Status::Ok();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostio/speaker.h"
+#include "hostio/speaker_backends.h"
 #include "installer/alert.h"
 #include "installer/bell_speaker.h"
 #include "installer/blsetup.h"
@@ -19,11 +20,20 @@ int main() {
   const char* setting_env = std::getenv("DOS_SPEAKER");
   const std::string setting = setting_env ? setting_env : "";
   hostio::Status status;
-  std::unique_ptr<hostio::Speaker> speaker = hostio::OpenSpeaker(setting, &status);
+  std::unique_ptr<hostio::Speaker> speaker;
   const bool automatic = setting.empty() || setting == "auto";
-  if (!speaker && !automatic) {
-    std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
-    return 2;
+  if (automatic) {
+    // As "auto" looks for a device, but without one the tones become the
+    // terminal's bell rather than silence.
+    hostio::Status ignored;
+    speaker = hostio::OpenPcSpeaker(&ignored);
+    if (!speaker) speaker = hostio::OpenAlsaSpeaker("default", /*quiet=*/true, &ignored);
+  } else {
+    speaker = hostio::OpenSpeaker(setting, &status);
+    if (!speaker) {
+      std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
+      return 2;
+    }
   }
 
   std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::Open(&status);
@@ -31,7 +41,6 @@ int main() {
     std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
     return 2;
   }
-  // No sound device: tones become the terminal's bell.
   if (!speaker) speaker = std::make_unique<BellSpeaker>(*terminal);
 
   Ui ui(*terminal, *speaker);

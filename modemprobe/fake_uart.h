@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct FakeLine {
   // Set by the test.
   bool present = true;
   ModemLines lines{true, true, false};
+  // When set, gives the lines instead of `lines` (to change them over time).
+  std::function<ModemLines()> script;
 
   // Recorded.
   bool open = false;
@@ -84,7 +87,7 @@ class FakeUart final : public Uart {
   }
   Status ReadModemLines(ModemLines* lines) override {
     std::lock_guard lock(line_.mutex);
-    *lines = line_.lines;
+    *lines = line_.script ? line_.script() : line_.lines;
     return Status::Ok();
   }
   Status Receive(std::span<uint8_t> buffer, size_t* count, LineErrors* errors) override {

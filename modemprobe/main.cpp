@@ -12,9 +12,21 @@
 #include "modemprobe/tty_ports.h"
 #include "modemprobe/tune_player.h"
 
+namespace {
+
+// Ctrl-C in the middle of a note must not leave the PC speaker sounding.
+void StopAndDie(int signal_number) {
+  hostio::SilenceSpeakerNow();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+}  // namespace
+
 int main() {
   // A reader that went away must not end the run: the exit code is always 0.
   std::signal(SIGPIPE, SIG_IGN);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal_number, StopAndDie);
 
   const char* setting = std::getenv("DOS_SPEAKER");
   hostio::Status status;

@@ -44,6 +44,14 @@ TEST_F(SerialServiceTest, GivesUpTheOpenAfterTenSecondsWithoutDsrWithDtrAndRtsLo
   EXPECT_FALSE(service_.Send("ATZ").ok());
 }
 
+TEST_F(SerialServiceTest, OpensAsSoonAsDsrComesOn) {
+  line().script = [this] { return ModemLines{false, clock_.ElapsedSeconds() >= 2.5, false}; };
+  ASSERT_TRUE(service_.Open(kCom1).ok());
+  EXPECT_GE(clock_.ElapsedSeconds(), 2.5);
+  EXPECT_LT(clock_.ElapsedSeconds(), 2.511);
+  EXPECT_EQ(line().dtr_rts, std::vector<bool>{true});
+}
+
 TEST_F(SerialServiceTest, FailsAtOnceOnAPortWithoutAnAddressOrWithAMalformedText) {
   line().present = false;
   for (const char* text : {kCom1, "COM1:1200,N,8", "COM9:1200,N,8,1"}) {

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "modemprobe/parmrk_decoder.h"
+
 namespace modemprobe {
 namespace {
 
@@ -93,7 +95,7 @@ class TtyUart final : public Uart {
 
   Status DiscardInput() override {
     if (::tcflush(fd_, TCIFLUSH) != 0) return Fail("tcflush");
-    mark_ = 0;
+    decoder_.Reset();
     return Status::Ok();
   }
 
@@ -126,7 +128,7 @@ class TtyUart final : public Uart {
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       if (n < 0) return Fail("read");
       if (n == 0) return Status::Error(EIO, path_ + ": hung up");
-      for (ssize_t i = 0; i < n; ++i) Unmark(raw[i], buffer, count, errors);
+      decoder_.Decode(std::span<const uint8_t>(raw, static_cast<size_t>(n)), buffer, count, errors);
       CountOverruns(errors);
     }
     return Status::Ok();
@@ -168,35 +170,6 @@ class TtyUart final : public Uart {
     }
   }
 
-  // PARMRK: 377 377 is a data byte 377; 377 0 0 a break; 377 0 c a byte c
-  // with a framing (or parity) error. The byte itself still counts as data.
-  void Unmark(uint8_t c, std::span<uint8_t> buffer, size_t* count, LineErrors* errors) {
-    auto put = [&](uint8_t b) {
-      if (*count < buffer.size()) buffer[(*count)++] = b;
-    };
-    switch (mark_) {
-      case 0:
-        if (c == 0xFF) mark_ = 1;
-        else put(c);
-        return;
-      case 1:
-        if (c == 0x00) {
-          mark_ = 2;
-          return;
-        }
-        put(0xFF);
-        if (c != 0xFF) put(c);
-        mark_ = 0;
-        return;
-      default:
-        if (c == 0x00) errors->brk = true;
-        else errors->framing = true;
-        put(c);
-        mark_ = 0;
-        return;
-    }
-  }
-
   // Overruns are not marked in the data; the driver counts them.
   void CountOverruns(LineErrors* errors) {
     if (!has_counters_) return;
@@ -212,7 +185,7 @@ class TtyUart final : public Uart {
   bool three_wire_ = false;
   bool has_counters_ = false;
   serial_icounter_struct counters_{};
-  int mark_ = 0;
+  ParmrkDecoder decoder_;
 };
 
 }  // namespace

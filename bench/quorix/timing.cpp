@@ -1,5 +1,5 @@
 // Measures, on the host's monotonic clock, how far the probe's three-second
-// wait and each note of its tunes stray from their designed lengths. The
+// wait and each note of its tunes stray from their nominal lengths. The
 // host's own wake-up latency (a bare sleep) is measured beside them: on a
 // shared virtual machine it has stalls of tens of milliseconds that no
 // sleeping program can hide, so the median error is the figure for the goal
@@ -31,7 +31,7 @@ double MsSince(Clock::time_point start) {
 
 struct Row {
   std::string what;
-  double designed_ms;
+  double nominal_ms;
   std::vector<double> error_ms;
 };
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) {
     const auto start = Clock::now();
     modemprobe::WaitSecondsOfDay(clock, 3.0);
-    wait.error_ms.push_back(MsSince(start) - wait.designed_ms);
+    wait.error_ms.push_back(MsSince(start) - wait.nominal_ms);
   }
   rows.push_back(wait);
 
@@ -87,15 +87,15 @@ int main(int argc, char** argv) {
     bare.push_back(MsSince(start) - 7.812);
   }
 
-  std::printf("speaker %s; goal: every length within %.1f ms of the design\n", setting.c_str(), kGoalMs);
-  std::printf("%-24s %9s %6s %14s %14s\n", "", "design ms", "runs", "median err ms", "worst err ms");
+  std::printf("speaker %s; goal: every length within %.1f ms of nominal\n", setting.c_str(), kGoalMs);
+  std::printf("%-24s %9s %6s %14s %14s\n", "", "nominal ms", "runs", "median err ms", "worst err ms");
   bool met = true;
   for (const Row& row : rows) {
     double worst = 0;
     for (double e : row.error_ms) worst = std::fabs(e) > std::fabs(worst) ? e : worst;
     const double median = Median(row.error_ms);
     met = met && std::fabs(median) <= kGoalMs;
-    std::printf("%-24s %9.3f %6zu %+14.3f %+14.3f\n", row.what.c_str(), row.designed_ms, row.error_ms.size(), median,
+    std::printf("%-24s %9.3f %6zu %+14.3f %+14.3f\n", row.what.c_str(), row.nominal_ms, row.error_ms.size(), median,
                 worst);
   }
   std::printf("host: a bare 7.8 ms sleep overshoots by %.3f ms (median), %.3f ms (worst of %zu)\n", Median(bare),
