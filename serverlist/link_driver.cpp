@@ -264,10 +264,12 @@ void LinkDriver::DeliveryLoop() {
     IPXHeader header;
     std::memcpy(&header, receive_buffer_.data(), sizeof header);
     const std::size_t stated = WireWord(header.length);
-    // A length field that disagrees with what arrived marks garbage; a packet
-    // longer than our buffer is kept cut to it.
-    if (stated < sizeof(IPXHeader) || stated > length) continue;
-    const std::size_t kept = std::min(stated, receive_buffer_.size());
+    // A length field below a header marks garbage. One beyond what arrived is
+    // a packet cut on the way (DOSBox's server cuts datagrams past 1424
+    // bytes): it is delivered as far as it came, like one longer than our
+    // buffer.
+    if (stated < sizeof(IPXHeader)) continue;
+    const std::size_t kept = std::min({stated, length, receive_buffer_.size()});
 
     std::lock_guard lock(mutex_);
     if (!AddressedToUs(header) || !SocketOpenLocked(SocketOf(header.destination.socket))) continue;
