@@ -190,6 +190,9 @@ void ErrorHandler::Quit(const ErrorInfo& info) {
   }
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
+  // The shell's prompt starts on a line of its own (standard output is the
+  // installer's terminal; the message on standard error stays as it is).
+  std::fputs("\r\n", stdout);
   std::exit(1);
 }
 

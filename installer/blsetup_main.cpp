@@ -1,4 +1,5 @@
 // BLSETUP: the installer of the BLARON package, on the user's terminal.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,8 @@
 
 int main() {
   using namespace installer;
+  // Quit ends with exit code 1 even when standard error is a closed pipe.
+  std::signal(SIGPIPE, SIG_IGN);
 
   // Bad set-up is reported before the terminal is touched.
   const char* setting_env = std::getenv("DOS_SPEAKER");
