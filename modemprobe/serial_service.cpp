@@ -60,9 +60,15 @@ Status SerialService::Open(std::string_view settings_text) {
   Status status;
   std::unique_ptr<Uart> uart = ports_.Open(settings->port, &status);
   if (!uart) return status;
-  if (status = uart->Configure(settings->line); !status.ok()) return status;
-  if (status = uart->DiscardInput(); !status.ok()) return status;
-  if (status = uart->SetDtrRts(true); !status.ok()) return status;
+  // Once the device is open, every failure leaves DTR and RTS low, as a
+  // modem must not see a port that is not open as ready.
+  auto give_up = [&uart](Status why) {
+    uart->SetDtrRts(false);
+    return why;
+  };
+  if (status = uart->Configure(settings->line); !status.ok()) return give_up(status);
+  if (status = uart->DiscardInput(); !status.ok()) return give_up(status);
+  if (status = uart->SetDtrRts(true); !status.ok()) return give_up(status);
 
   port_ = std::make_unique<OpenPort>();
   OpenPort& port = *port_;
