@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "modemprobe/byte_ring.h"
@@ -70,9 +72,36 @@ Status SerialService::Open(std::string_view settings_text) {
   if (status = uart->DiscardInput(); !status.ok()) return give_up(status);
   if (status = uart->SetDtrRts(true); !status.ok()) return give_up(status);
 
-  port_ = std::make_unique<OpenPort>();
+  // Without memory for the buffers or room for the two threads the port is
+  // not open; that is one more failed open, not the end of the run.
+  try {
+    port_ = std::make_unique<OpenPort>();
+  } catch (const std::bad_alloc&) {
+    return give_up(Status::Error(ENOMEM, "no memory for the port's buffers"));
+  }
   OpenPort& port = *port_;
   port.uart = std::move(uart);
+  try {
+    StartEventHandling(port);
+  } catch (const std::system_error& e) {
+    port.uart->SetDtrRts(false);
+    Release();
+    return Status::Error(e.code().value() != 0 ? e.code().value() : EAGAIN,
+                         std::string("cannot start the port's event handling: ") + e.what());
+  }
+
+  status = WaitForLines(*port.uart, /*cts=*/false, /*dsr=*/true, kOpenDsrWait);
+  if (!status.ok()) {
+    port.uart->SetDtrRts(false);
+    Release();
+    return status;
+  }
+  return Status::Ok();
+}
+
+// The port's event handling: one thread takes what the device receives into
+// the receive ring, the other feeds the transmitter from the transmit ring.
+void SerialService::StartEventHandling(OpenPort& port) {
   port.receiver = std::thread([&port] {
     std::array<uint8_t, 256> buffer;
     for (;;) {
@@ -133,14 +162,6 @@ Status SerialService::Open(std::string_view settings_text) {
       }
     }
   });
-
-  status = WaitForLines(*port.uart, /*cts=*/false, /*dsr=*/true, kOpenDsrWait);
-  if (!status.ok()) {
-    port.uart->SetDtrRts(false);
-    Release();
-    return status;
-  }
-  return Status::Ok();
 }
 
 Status SerialService::Send(std::string_view text) {
@@ -224,8 +245,9 @@ void SerialService::Release() {
     port.changed.notify_all();
   }
   port.uart->Interrupt();
-  port.receiver.join();
-  port.transmitter.join();
+  // Either thread may be missing when the open could not start it.
+  if (port.receiver.joinable()) port.receiver.join();
+  if (port.transmitter.joinable()) port.transmitter.join();
   port_.reset();
 }
 
