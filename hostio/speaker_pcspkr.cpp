@@ -24,7 +24,10 @@ namespace {
 // The PC's timer input clock; KIOCSOUND takes the divisor of it.
 constexpr long kTimerClockHz = 1193180;
 
-// The device of the tone now sounding (-1: none), for SilenceSpeakerNow.
+// The device of the PC speaker in use (-1: none), for SilenceSpeakerNow. It
+// stays set for the speaker's whole life, so that a signal at any moment
+// between switching a tone on and switching it off finds it; switching off
+// a speaker that is silent does no harm.
 std::atomic<int> sounding_fd{-1};
 std::atomic<bool> sounding_on_console{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -44,9 +47,14 @@ void SwitchOff(int fd, bool console) {
 class PcSpeaker final : public Speaker {
  public:
   enum class Kind { kEventDevice, kConsole };
-  PcSpeaker(int fd, Kind kind, std::string path) : fd_(fd), kind_(kind), path_(std::move(path)) {}
+  PcSpeaker(int fd, Kind kind, std::string path) : fd_(fd), kind_(kind), path_(std::move(path)) {
+    sounding_on_console = kind_ == Kind::kConsole;
+    sounding_fd = fd_;
+  }
   ~PcSpeaker() override {
     Sound(0);
+    int mine = fd_;
+    sounding_fd.compare_exchange_strong(mine, -1);
     ::close(fd_);
   }
 
@@ -63,12 +71,6 @@ class PcSpeaker final : public Speaker {
 
  private:
   Status Sound(int freq_hz) {
-    if (freq_hz > 0) {
-      sounding_on_console = kind_ == Kind::kConsole;
-      sounding_fd = fd_;
-    } else {
-      sounding_fd = -1;
-    }
     if (kind_ == Kind::kEventDevice) {
       input_event ev{};
       ev.type = EV_SND;
@@ -128,7 +130,7 @@ std::unique_ptr<Speaker> OpenConsole() {
 }  // namespace
 
 void SilenceSpeakerNow() {
-  const int fd = sounding_fd.exchange(-1);
+  const int fd = sounding_fd.load();
   if (fd >= 0) SwitchOff(fd, sounding_on_console);
 }
 
