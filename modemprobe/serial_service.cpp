@@ -88,6 +88,10 @@ Status SerialService::Open(std::string_view settings_text) {
     Release();
     return Status::Error(e.code().value() != 0 ? e.code().value() : EAGAIN,
                          std::string("cannot start the port's event handling: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    port.uart->SetDtrRts(false);
+    Release();
+    return Status::Error(ENOMEM, "no memory for the port's event handling");
   }
 
   status = WaitForLines(*port.uart, /*cts=*/false, /*dsr=*/true, kOpenDsrWait);
