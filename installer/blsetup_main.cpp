@@ -1,7 +1,11 @@
 // BLSETUP: the installer of the BLARON package, on the user's terminal.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,6 +15,9 @@
 #include "installer/bell_speaker.h"
 #include "installer/blsetup.h"
 #include "installer/call_trace.h"
+#include "installer/drive_map.h"
+#include "installer/host_file_service.h"
+#include "installer/install_stages.h"
 #include "installer/terminal_ncurses.h"
 #include "installer/ui.h"
 
@@ -39,6 +46,19 @@ int main() {
     }
   }
 
+  // The distribution is the current directory; C: is DOS_DRIVE_C or the
+  // default under the user's data directory.
+  std::string current_dir(4096, '\0');
+  if (::getcwd(current_dir.data(), current_dir.size()) == nullptr) {
+    std::fprintf(stderr, "blsetup: current directory: %s\n", std::strerror(errno));
+    return 2;
+  }
+  current_dir.resize(std::strlen(current_dir.c_str()));
+  HostFileService files(DriveMap(current_dir, LocateDriveC(std::getenv)));
+  HostCalendar calendar;
+  // A write past a file size limit is a full disk to the installer, not the end of it.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::Open(&status);
   if (!terminal) {
     std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
@@ -49,7 +69,7 @@ int main() {
   Ui ui(*terminal, *speaker);
   CallTrace trace;
   ErrorHandler errors(ui, trace);  // in force from before BLSETUP's first statement
-  EmptyStages stages;
+  InstallStages stages(files, calendar);
   const int exit_code = RunBlsetup(ui, errors, trace, stages);
   // The shell's prompt starts on a line of its own, below what stays on the screen.
   if (ui.screen().cursor_col() != 0) std::fputs("\r\n", stdout);

@@ -1,0 +1,77 @@
+#pragma once
+// The DOS file services BLSETUP works with: names are DOS paths ("BLARONS.EXE"
+// in the current directory, "C:\BLARON\BLARON.CFG" on drive C:), failures are
+// DOS error numbers, because those numbers are what the unexpected-error alert
+// shows. HostFileService maps it onto the Linux file system; the unit tests
+// use FakeDosFileService.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace installer {
+
+// DOS error numbers (INT 21h) that the installer's file steps can report.
+namespace dos_error {
+inline constexpr int kNone = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kGeneralFailure = 31;
+inline constexpr int kSharingViolation = 32;
+inline constexpr int kDiskFull = 39;
+}  // namespace dos_error
+
+// A transfer: how many bytes moved, and the DOS error when the call failed.
+// As with DOS, a full disk is a short count with no error.
+struct DosIo {
+  std::size_t count = 0;
+  int dos_error = dos_error::kNone;
+};
+
+// One open file. Closing happens when the object goes away; locks taken by
+// the open go with it.
+class DosFile {
+ public:
+  virtual ~DosFile() = default;
+  // Up to buffer.size() bytes from offset; a short count means end of file.
+  virtual DosIo ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+  virtual DosIo WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
+  virtual std::uint64_t Size() = 0;
+  // Puts everything written so far on the disk.
+  virtual int Flush() = 0;
+};
+
+enum class OpenMode { kRead, kReadWrite };
+
+// DOS sharing modes as host locks: kShared refuses (error 32) a file another
+// program holds exclusively and keeps others from holding it exclusively while
+// it is open; kExclusive refuses a file anybody else holds at all.
+enum class Sharing { kShared, kExclusive };
+
+struct DosOpen {
+  std::unique_ptr<DosFile> file;  // null when the open failed
+  int dos_error = dos_error::kNone;
+};
+
+class DosFileService {
+ public:
+  virtual ~DosFileService() = default;
+  // Find-first for a plain file: a directory never counts.
+  virtual bool FileExists(const std::string& dos_path) = 0;
+  virtual bool DirectoryExists(const std::string& dos_path) = 0;
+  virtual int MakeDirectory(const std::string& dos_path) = 0;
+  // kExclusive requires kReadWrite.
+  virtual DosOpen Open(const std::string& dos_path, OpenMode mode, Sharing sharing) = 0;
+  // Creates the file, or cuts an existing one to nothing, open for writing and
+  // held exclusively. A read-only file is refused with error 5.
+  virtual DosOpen Create(const std::string& dos_path) = 0;
+  // Replaces the whole file with content in one step: either the new content
+  // is complete on the disk or the old file is untouched. 0 on success.
+  virtual int ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) = 0;
+};
+
+}  // namespace installer

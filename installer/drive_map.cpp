@@ -1,0 +1,134 @@
+#include "installer/drive_map.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "installer/dos_file_service.h"
+
+namespace installer {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsDirectory(const std::string& host_path) {
+  struct stat st {};
+  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of dir whose name equals name ignoring case: the exact spelling
+// when present, otherwise the first match in byte order, so that the choice
+// does not depend on the directory's order.
+bool FindEntry(const std::string& dir, const std::string& name, std::string* found) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return false;
+  bool any = false;
+  while (const dirent* e = ::readdir(d.get())) {
+    std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (entry == name) {
+      *found = name;
+      return true;
+    }
+    if (SameIgnoringCase(entry, name) && (!any || entry < *found)) {
+      *found = std::string(entry);
+      any = true;
+    }
+  }
+  return any;
+}
+
+std::vector<std::string> SplitDosPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+bool MakeDirectories(const std::string& path) {
+  std::string prefix;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    prefix = path.substr(0, pos);
+    if (prefix.empty()) continue;
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return IsDirectory(path);
+}
+
+}  // namespace
+
+DriveMap::DriveMap(std::string current_dir, std::string drive_c_root)
+    : current_dir_(std::move(current_dir)), drive_c_root_(std::move(drive_c_root)) {}
+
+ResolvedPath DriveMap::Resolve(const std::string& dos_path) const {
+  std::string_view rest = dos_path;
+  std::string dir = current_dir_;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    // Only drive C: exists on this machine; any other letter is an absent drive.
+    if (rest[0] != 'C' && rest[0] != 'c') return {dos_path, dos_error::kPathNotFound};
+    dir = drive_c_root_;
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+    dir = drive_c_root_;
+  }
+  if (!IsDirectory(dir)) return {dir, dos_error::kPathNotFound};
+
+  std::vector<std::string> parts = SplitDosPath(rest);
+  if (parts.empty()) return {dir, dos_error::kNone};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    std::string entry;
+    if (!FindEntry(dir, parts[i], &entry)) {
+      std::string where = dir + "/" + parts[i];
+      return {where, last ? dos_error::kFileNotFound : dos_error::kPathNotFound};
+    }
+    dir += "/" + entry;
+    if (!last && !IsDirectory(dir)) return {dir, dos_error::kPathNotFound};
+  }
+  return {dir, dos_error::kNone};
+}
+
+std::string LocateDriveC(const std::function<const char*(const char*)>& getenv_fn) {
+  if (const char* set = getenv_fn("DOS_DRIVE_C"); set != nullptr && *set != '\0') return set;
+  std::string data_home;
+  if (const char* xdg = getenv_fn("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+    data_home = xdg;
+  } else {
+    std::string home;
+    if (const char* h = getenv_fn("HOME"); h != nullptr && *h != '\0') {
+      home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+      home = pw->pw_dir;
+    }
+    data_home = home + "/.local/share";
+  }
+  std::string root = data_home + "/blaron/drive_c";
+  // When it cannot be made, the drive is simply absent: the copies say so.
+  MakeDirectories(root);
+  return root;
+}
+
+}  // namespace installer

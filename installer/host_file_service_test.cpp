@@ -1,0 +1,231 @@
+#include "installer/host_file_service.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "installer/temp_dir.h"
+
+namespace installer {
+namespace {
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+enum class LockKind { kFlockExclusive, kFlockShared, kFcntlWrite, kFcntlRead };
+
+// Another process holding a lock on a file until the object goes away.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, LockKind kind) {
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release[1]);
+      ::close(ready[0]);
+      bool write = kind == LockKind::kFcntlWrite;
+      int fd = ::open(path.c_str(), write ? O_RDWR : O_RDONLY);
+      bool ok = fd >= 0;
+      if (ok && (kind == LockKind::kFlockExclusive || kind == LockKind::kFlockShared)) {
+        ok = ::flock(fd, kind == LockKind::kFlockExclusive ? LOCK_EX : LOCK_SH) == 0;
+      } else if (ok) {
+        struct flock l {};
+        l.l_type = write ? F_WRLCK : F_RDLCK;
+        l.l_whence = SEEK_SET;
+        ok = ::fcntl(fd, F_SETLK, &l) == 0;
+      }
+      char c = ok ? '1' : '0';
+      (void)!::write(ready[1], &c, 1);
+      (void)!::read(release[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = '0';
+    (void)!::read(ready[0], &c, 1);
+    locked_ = c == '1';
+    release_fd_ = release[1];
+    ::close(ready[0]);
+    ::close(release[0]);
+  }
+  ~LockHolder() {
+    ::close(release_fd_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+  bool locked_ = false;
+};
+
+// Runs fn in a child process and returns its exit code.
+template <typename Fn>
+int InChild(Fn fn) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(fn());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+class HostFileServiceTest : public ::testing::Test {
+ protected:
+  HostFileServiceTest() {
+    ::mkdir((tmp_ / "dist").c_str(), 0755);
+    ::mkdir((tmp_ / "c").c_str(), 0755);
+  }
+  std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  TempDir tmp_;
+  HostFileService files_{DriveMap(tmp_ / "dist", tmp_ / "c")};
+};
+
+TEST_F(HostFileServiceTest, OnlyPlainFilesExistAsFilesAndDirectoriesAsDirectories) {
+  TempDir::Write(tmp_ / "dist/blaron.dat", "x");
+  ::mkdir((tmp_ / "dist/DOWNLOG.DAT").c_str(), 0755);
+  EXPECT_TRUE(files_.FileExists("BLARON.DAT"));
+  EXPECT_FALSE(files_.FileExists("DOWNLOG.DAT"));
+  EXPECT_TRUE(files_.DirectoryExists("DOWNLOG.DAT"));
+  EXPECT_FALSE(files_.FileExists("BLARONS.EXE"));
+}
+
+TEST_F(HostFileServiceTest, MakesTheInstallDirectoryWithItsCapitalName) {
+  EXPECT_EQ(files_.MakeDirectory("C:\\BLARON"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp_ / "c/BLARON"));
+  EXPECT_EQ(files_.MakeDirectory("C:\\blaron"), dos_error::kAccessDenied);
+  HostFileService absent(DriveMap(tmp_ / "dist", tmp_ / "none"));
+  EXPECT_EQ(absent.MakeDirectory("C:\\BLARON"), dos_error::kPathNotFound);
+}
+
+TEST_F(HostFileServiceTest, AFileWithoutWriteBitsIsReadOnlyEvenForRoot) {
+  const std::string path = tmp_ / "c/autoexec.bat";
+  TempDir::Write(path, "REM\r\n");
+  ::chmod(path.c_str(), 0444);
+  EXPECT_EQ(files_.Open("C:\\AUTOEXEC.BAT", OpenMode::kReadWrite, Sharing::kExclusive).dos_error,
+            dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Create("C:\\AUTOEXEC.BAT").dos_error, dos_error::kAccessDenied);
+  EXPECT_EQ(files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes("new")), dos_error::kAccessDenied);
+  EXPECT_TRUE(files_.Open("C:\\AUTOEXEC.BAT", OpenMode::kRead, Sharing::kShared).file);
+  EXPECT_EQ(TempDir::Read(path), "REM\r\n");
+}
+
+TEST_F(HostFileServiceTest, ALockHeldByAnotherProcessIsASharingViolation) {
+  struct Case {
+    const char* name;
+    LockKind kind;
+    bool shared_open_refused;
+  };
+  const Case cases[] = {
+      {"flock exclusive", LockKind::kFlockExclusive, true},
+      {"flock shared", LockKind::kFlockShared, false},
+      {"fcntl write lock", LockKind::kFcntlWrite, true},
+      {"fcntl read lock", LockKind::kFcntlRead, false},
+  };
+  const std::string path = tmp_ / "c/BLARON.CFG";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir::Write(path, "table");
+    LockHolder holder(path, c.kind);
+    ASSERT_TRUE(holder.locked());
+    EXPECT_EQ(files_.Open("C:\\BLARON.CFG", OpenMode::kRead, Sharing::kShared).dos_error,
+              c.shared_open_refused ? dos_error::kSharingViolation : 0);
+    EXPECT_EQ(files_.Open("C:\\BLARON.CFG", OpenMode::kReadWrite, Sharing::kExclusive).dos_error,
+              dos_error::kSharingViolation);
+    EXPECT_EQ(files_.Create("C:\\BLARON.CFG").dos_error, dos_error::kSharingViolation);
+    EXPECT_EQ(files_.ReplaceFile("C:\\BLARON.CFG", Bytes("new")), dos_error::kSharingViolation);
+    EXPECT_EQ(TempDir::Read(path), "table");
+  }
+  EXPECT_EQ(Names(tmp_ / "c"), std::vector<std::string>{"BLARON.CFG"});
+}
+
+TEST_F(HostFileServiceTest, AnExclusiveOpenHoldsTheFileAgainstBothKindsOfLock) {
+  const std::string path = tmp_ / "c/BLARON.CFG";
+  TempDir::Write(path, "table");
+  DosOpen held = files_.Open("C:\\BLARON.CFG", OpenMode::kReadWrite, Sharing::kExclusive);
+  ASSERT_TRUE(held.file);
+  int flock_result = InChild([&] {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    return ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? 0 : 1;
+  });
+  int fcntl_result = InChild([&] {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    struct flock l {};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &l) == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(flock_result, 1);
+  EXPECT_EQ(fcntl_result, 1);
+}
+
+TEST_F(HostFileServiceTest, CreateGivesANewFileTheDosNameAndCutsAnOldOne) {
+  ::mkdir((tmp_ / "c/blaron").c_str(), 0755);
+  TempDir::Write(tmp_ / "c/blaron/srvlist.exe", "old old old");
+  DosOpen created = files_.Create("C:\\BLARON\\QUORIX.EXE");
+  ASSERT_TRUE(created.file);
+  EXPECT_EQ(created.file->WriteAt(0, Bytes("qx")).count, 2u);
+  DosOpen cut = files_.Create("C:\\BLARON\\SRVLIST.EXE");
+  ASSERT_TRUE(cut.file);
+  EXPECT_EQ(cut.file->Size(), 0u);
+  EXPECT_EQ(TempDir::Read(tmp_ / "c/blaron/QUORIX.EXE"), "qx");
+  EXPECT_EQ(Names(tmp_ / "c/blaron"), (std::vector<std::string>{"QUORIX.EXE", "srvlist.exe"}));
+}
+
+TEST_F(HostFileServiceTest, ReplaceFilePutsTheNewContentInPlaceKeepingTheMode) {
+  const std::string path = tmp_ / "c/autoexec.bat";
+  TempDir::Write(path, "REM old\r\n");
+  ::chmod(path.c_str(), 0640);
+  EXPECT_EQ(files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes("REM new\r\n\x1A")), 0);
+  EXPECT_EQ(TempDir::Read(path), "REM new\r\n\x1A");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(tmp_ / "c"), std::vector<std::string>{"autoexec.bat"});
+}
+
+TEST_F(HostFileServiceTest, AWriteThatFallsShortLeavesTheOldFileWhole) {
+  const std::string path = tmp_ / "c/AUTOEXEC.BAT";
+  const std::string old(3000, 'o');
+  TempDir::Write(path, old);
+  // A file size limit stands for a full disk: writes past it fail with EFBIG.
+  int result = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes(std::string(5000, 'n')));
+  });
+  EXPECT_EQ(result, dos_error::kDiskFull);
+  EXPECT_EQ(TempDir::Read(path), old);
+  EXPECT_EQ(Names(tmp_ / "c"), std::vector<std::string>{"AUTOEXEC.BAT"});
+}
+
+TEST_F(HostFileServiceTest, AShortCopyWriteIsAShortCountWithoutError) {
+  int result = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    DosOpen out = files_.Create("C:\\BIG.DAT");
+    if (!out.file) return 100;
+    DosIo io = out.file->WriteAt(0, Bytes(std::string(2000, 'b')));
+    return io.count == 1024 && io.dos_error == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace
+}  // namespace installer

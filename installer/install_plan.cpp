@@ -1,0 +1,77 @@
+#include "installer/install_plan.h"
+
+#include "installer/file_copy.h"
+
+namespace installer {
+namespace {
+
+bool AllBlanks(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool DistributionIncomplete(DosFileService& files) {
+  bool missing = false;
+  for (const char* name : kRequiredFiles) {
+    if (!files.FileExists(name)) missing = true;
+  }
+  return missing;
+}
+
+CopyVariant ChooseCopyVariant(int blexist, std::string_view savold) {
+  if (blexist == 0) return CopyVariant::kFresh;
+  return savold == "Y" ? CopyVariant::kKeepData : CopyVariant::kReplacing;
+}
+
+std::vector<PlannedCopy> CopyPlan(CopyVariant variant) {
+  CopyRule data = variant == CopyVariant::kKeepData ? CopyRule::kIfMissing : CopyRule::kAlways;
+  return {
+      {"BLARONS.EXE", CopyRule::kAlways}, {"SRVLIST.EXE", CopyRule::kAlways},
+      {"BLARON.DAT", data},               {"BLARON.CFG", data},
+      {"DOWNLOG.DAT", data},              {"NODEPOLL.EXE", CopyRule::kIfPresent},
+      {"QUORIX.EXE", CopyRule::kIfPresent},
+  };
+}
+
+void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant) {
+  if (variant == CopyVariant::kFresh && !files.DirectoryExists(kInstallDir)) {
+    files.MakeDirectory(kInstallDir);
+  }
+  for (const PlannedCopy& copy : CopyPlan(variant)) {
+    std::string target = std::string(kInstallDir) + "\\" + copy.file;
+    if (copy.rule == CopyRule::kIfMissing && files.FileExists(target)) continue;
+    if (copy.rule == CopyRule::kIfPresent && !files.FileExists(copy.file)) continue;
+    CopyFile(files, sink, copy.file, target);
+  }
+}
+
+std::vector<ConfigWrite> ConfigWrites(std::string_view pagfunin, std::string_view portin,
+                                      std::string_view prein, std::string_view podetectin,
+                                      std::string_view ecnamein, std::string_view ecpagein) {
+  if (pagfunin != "Y") return {{"PDISABLE", "Y", 7}};
+  std::vector<ConfigWrite> writes = {{"PDISABLE", "N", 1}, {"COMMPORT", std::string(portin), 2}};
+  if (prein != "  ") writes.push_back({"DPREFIX", std::string(TrimBlanks(prein)), 3});
+  if (podetectin != "N") writes.push_back({"POCHECK", std::string(TrimBlanks(podetectin)), 3});
+  if (!AllBlanks(ecnamein.substr(0, 3))) writes.push_back({"ECNAME", std::string(TrimBlanks(ecnamein)), 4});
+  if (!AllBlanks(ecpagein.substr(0, 6))) writes.push_back({"ECPAGER", std::string(TrimBlanks(ecpagein)), 5});
+  return writes;
+}
+
+int ApplyConfigWrites(WorkArea& table, const std::vector<ConfigWrite>& writes) {
+  int errorflag = 0;
+  for (const ConfigWrite& w : writes) {
+    if (table.Locate(w.key)) {
+      table.ReplaceValue(w.value);
+    } else {
+      errorflag = w.error_number;
+    }
+  }
+  return errorflag;
+}
+
+}  // namespace installer

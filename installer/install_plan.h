@@ -1,0 +1,67 @@
+#pragma once
+// The decisions of the installation that need no screen: which distribution
+// files must be there, which copies a run makes and in what order, and which
+// configuration records the answers of the defaults dialogue change.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "installer/dos_file_service.h"
+#include "installer/step_error.h"
+#include "installer/work_area.h"
+
+namespace installer {
+
+inline constexpr const char* kInstallDir = "C:\\BLARON";
+inline constexpr const char* kConfigTable = "C:\\BLARON\\BLARON.CFG";
+
+inline constexpr std::array<const char*, 5> kRequiredFiles = {"BLARONS.EXE", "BLARON.DAT", "BLARON.CFG",
+                                                              "DOWNLOG.DAT", "SRVLIST.EXE"};
+
+// Tests every required file in the current directory (all of them, always);
+// true when any is missing.
+bool DistributionIncomplete(DosFileService& files);
+
+enum class CopyVariant { kKeepData, kReplacing, kFresh };
+CopyVariant ChooseCopyVariant(int blexist, std::string_view savold);
+
+enum class CopyRule {
+  kAlways,     // made unconditionally, replacing the target
+  kIfMissing,  // only when the target does not exist yet
+  kIfPresent,  // only when the source is in the current directory
+};
+struct PlannedCopy {
+  const char* file;
+  CopyRule rule;
+};
+std::vector<PlannedCopy> CopyPlan(CopyVariant variant);
+
+// The copy stage after the questions: the install directory (fresh copy
+// only, when missing; its outcome is not looked at), then the copies in plan
+// order, each existence test made just before its copy.
+void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant);
+
+// One record the configuration update writes, with the error number that a
+// missing record gives.
+struct ConfigWrite {
+  std::string key;
+  std::string value;
+  int error_number = 0;
+};
+
+// The records to write: the paging branch when pagfunin is "Y", otherwise the
+// one that only switches paging off. The answers are the dialogue's variables
+// as typed, blanks included.
+std::vector<ConfigWrite> ConfigWrites(std::string_view pagfunin, std::string_view portin,
+                                      std::string_view prein, std::string_view podetectin,
+                                      std::string_view ecnamein, std::string_view ecpagein);
+
+// Writes each record it finds; returns ERRORFLAG, the error number of the last
+// record it did not find, or 0. A missing record never stops the sequence.
+int ApplyConfigWrites(WorkArea& table, const std::vector<ConfigWrite>& writes);
+
+std::string_view TrimBlanks(std::string_view text);
+
+}  // namespace installer

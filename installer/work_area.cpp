@@ -1,0 +1,118 @@
+#include "installer/work_area.h"
+
+#include "installer/install_plan.h"
+
+namespace installer {
+namespace {
+
+StepError TableError(int generic, int service_code, int dos_error, std::string file_name) {
+  StepError e;
+  e.generic_code = generic;
+  e.dos_error = dos_error;
+  e.service_code = service_code;
+  e.service_name = kTableServiceName;
+  e.file_name = std::move(file_name);
+  e.built_ins = {kUseBuiltIn};
+  return e;
+}
+
+
+}  // namespace
+
+void WorkArea::Use(const std::string& dos_path) {
+  CloseAll();
+  for (;;) {
+    DbfTable::Opened opened = DbfTable::Open(files_, dos_path);
+    if (opened.table) {
+      table_ = std::move(opened.table);
+      path_ = dos_path;
+      return;
+    }
+    StepError e;
+    switch (opened.failure) {
+      case DbfTable::Failure::kOpen:
+        e = TableError(generic_code::kOpenError, 1001, opened.dos_error, opened.file_name);
+        e.retry_allowed = e.default_allowed = true;
+        break;
+      case DbfTable::Failure::kMemoOpen:
+        e = TableError(generic_code::kOpenError, 1002, opened.dos_error, opened.file_name);
+        e.retry_allowed = e.default_allowed = true;
+        break;
+      case DbfTable::Failure::kBadHeader:
+      case DbfTable::Failure::kBadFieldList:
+      case DbfTable::Failure::kNone:
+        e = TableError(generic_code::kCorruptionDetected, 1012, 0, opened.file_name);
+        break;
+    }
+    // Only Retry opens again; anything else leaves the table closed.
+    if (sink_.Raise(e) != Recovery::kRetry) return;
+  }
+}
+
+std::optional<std::size_t> WorkArea::FieldOf(std::string_view name, std::vector<std::string> built_ins) {
+  for (;;) {
+    if (auto index = table_->FieldIndex(name)) return index;
+    StepError e;
+    e.generic_code = generic_code::kVariableDoesNotExist;
+    e.retry_allowed = true;
+    e.service_code = 1003;
+    e.service_name = "BASE";
+    e.operation = std::string(name);
+    e.built_ins = built_ins;
+    if (sink_.Raise(e) != Recovery::kRetry) return std::nullopt;
+  }
+}
+
+bool WorkArea::Locate(std::string_view key) {
+  found_.reset();
+  if (!table_) {
+    for (const char* step : {kLocateBuiltIn, kGoTopBuiltIn}) {
+      StepError e;
+      e.generic_code = generic_code::kWorkareaNotInUse;
+      e.default_allowed = true;
+      e.service_code = 2001;
+      e.service_name = "DBCMD";
+      e.operation = step;
+      e.built_ins = {step};
+      sink_.Raise(e);
+    }
+    return false;
+  }
+  std::optional<std::size_t> parm = FieldOf("BLPARM", {kSearchConditionLevel, kLocateBuiltIn});
+  if (!parm) return false;
+  for (std::size_t r = 0; r < table_->record_count(); ++r) {
+    std::string value = table_->Value(r, *parm);
+    if (TrimBlanks(value).starts_with(key)) {
+      found_ = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+void WorkArea::ReplaceValue(std::string_view value) {
+  if (!table_ || !found_) return;
+  std::optional<std::size_t> val = FieldOf("BLVAL", {});
+  if (!val) return;
+  while (int dos = table_->SetValue(*found_, *val, value)) {
+    StepError e = TableError(generic_code::kWriteError, 1011, dos, path_);
+    e.retry_allowed = e.default_allowed = true;
+    e.built_ins.clear();
+    if (sink_.Raise(e) != Recovery::kRetry) return;
+  }
+}
+
+void WorkArea::CloseAll() {
+  found_.reset();
+  if (!table_) return;
+  if (int dos = table_->Close(calendar_.Today()); dos != 0) {
+    // The table is closed either way: a retry has nothing left to write.
+    StepError e = TableError(generic_code::kWriteError, 1011, dos, path_);
+    e.default_allowed = true;
+    e.built_ins = {"DBCLOSEALL"};
+    sink_.Raise(e);
+  }
+  table_.reset();
+}
+
+}  // namespace installer

@@ -1,0 +1,186 @@
+# Shared by BLSETUP's installation tests (sourced): the built blsetup in a
+# tmux window of its own (tmux -L, a socket per test run), started in a
+# scratch distribution directory with DOS_DRIVE_C on a scratch directory;
+# keys go in with send-keys, screens come back with capture-pane.
+set -uo pipefail
+export LC_ALL=C.UTF-8
+: "${BLARON_BIN:?BLARON_BIN must name the bin directory of the build}"
+: "${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}"
+command -v tmux >/dev/null || { echo "SKIPPED: tmux is not installed"; exit 77; }
+[ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import dbf, dbfread' 2>/dev/null ||
+  { echo "SKIPPED: python3-dbf and python3-dbfread are not installed"; exit 77; }
+
+TEST_NAME=$(basename "$0" .sh)
+SOCKET="blsetup-install-$TEST_NAME-$$"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/blsetup-install-$TEST_NAME.XXXXXX")
+HOLDERS=()
+FAILURES=0
+CHECKS=0
+MAKE_DIST="$BLARON_SOURCE/tools/blsetupdist/make-distribution"
+DUMP_DBF="$BLARON_SOURCE/installer/testdata/dump_dbf"
+
+T() { tmux -L "$SOCKET" "$@"; }
+cleanup() {
+  local pid
+  T kill-server 2>/dev/null
+  for pid in "${HOLDERS[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  if [ "$FAILURES" -eq 0 ]; then rm -rf "$WORK"; else echo "scratch kept: $WORK"; fi
+}
+trap cleanup EXIT
+
+check() {  # DESCRIPTION command...
+  local what=$1
+  shift
+  CHECKS=$((CHECKS + 1))
+  if "$@"; then
+    echo "ok   - $what"
+  else
+    echo "FAIL - $what"
+    FAILURES=$((FAILURES + 1))
+  fi
+}
+
+finish() {
+  echo "$((CHECKS - FAILURES)) passed, $FAILURES failed"
+  [ "$FAILURES" -eq 0 ]
+}
+
+screen_text() { T capture-pane -p -t "$PANE"; }
+# Row N (0-based) of the pane, trailing blanks removed.
+row() { screen_text | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
+
+# wait_for TEXT: until the pane shows TEXT (10 s at most).
+wait_for() {
+  local i
+  for i in $(seq 200); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  echo "--- the pane while waiting for: $1"
+  screen_text
+  echo "---"
+  return 1
+}
+
+# wait_gone TEXT: until the pane no longer shows TEXT.
+wait_gone() {
+  local i
+  for i in $(seq 200); do
+    screen_text | grep -qF -- "$1" || return 0
+    sleep 0.05
+  done
+  echo "--- the pane still shows: $1"
+  screen_text
+  return 1
+}
+
+keys() { T send-keys -t "$PANE" "$@"; }
+typed() { T send-keys -t "$PANE" -l -- "$1"; }
+
+# equal EXPECTED ACTUAL
+equal() {
+  [ "$1" == "$2" ] && return 0
+  echo "  expected: $(printf '%q' "$1")"
+  echo "  actual:   $(printf '%q' "$2")"
+  return 1
+}
+
+# part N FROM LENGTH: characters of row N, counted as the screen shows them.
+part() {
+  local line
+  line=$(row "$1")
+  line="$line$(printf '%80s' '')"
+  printf '%s' "${line:$2:$3}"
+}
+
+# row_is N TEXT
+row_is() { equal "$2" "$(row "$1")"; }
+
+# same_file EXPECTED ACTUAL: byte for byte.
+same_file() {
+  cmp "$1" "$2" && return 0
+  echo "  $2 differs from $1"
+  return 1
+}
+
+# new_distribution NAME [make-distribution options]: $WORK/NAME
+new_distribution() {
+  local name=$1
+  shift
+  "$MAKE_DIST" "$WORK/$name" "$@" >/dev/null
+}
+
+# start_blsetup PANE DIST DRIVE_C [PREFIX]: blsetup in its own window, in the
+# distribution directory, C: on DRIVE_C; PREFIX goes in front of the command
+# (ulimit and the like). The exit code and stderr go to $WORK/PANE.rc and
+# $WORK/PANE.err.
+start_blsetup() {
+  PANE=$1
+  local dist=$2 drive=$3 prefix=${4:-}
+  T new-session -d -s "$PANE" -x 80 -y 25 \
+    "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile"
+  T set-option -t "$PANE" -g status off >/dev/null
+  T resize-window -t "$PANE" -x 80 -y 25
+  wait_for '$' >/dev/null
+  typed "clear; cd '$dist' && $prefix TERM=xterm-256color LC_ALL=C.UTF-8 DOS_DRIVE_C='$drive' $BLARON_BIN/blsetup 2>'$WORK/$PANE.err'; echo \$? >'$WORK/$PANE.rc'"
+  keys Enter
+}
+
+# exit_code: blsetup's exit code once it has ended (10 s at most).
+exit_code() {
+  local i
+  for i in $(seq 200); do
+    [ -s "$WORK/$PANE.rc" ] && { cat "$WORK/$PANE.rc"; return 0; }
+    sleep 0.05
+  done
+  echo "still running"
+}
+
+# hold FILE: another process holds an flock lock on FILE until the test ends.
+hold() {
+  # The holder is the background process itself (no child of flock left
+  # behind holding the test's output open), so killing it frees the lock.
+  (exec 9<>"$1" && flock 9 && exec sleep 600) >/dev/null 2>&1 &
+  HOLDERS+=($!)
+  local i
+  for i in $(seq 100); do
+    flock -n "$1" true 2>/dev/null || return 0
+    sleep 0.05
+  done
+  echo "could not lock $1"
+  return 1
+}
+
+# table_value CFG KEY: BLVAL of the first record named KEY, as dbfread reads it.
+table_value() {
+  "$DUMP_DBF" "$1" | sed -n "s/^record BLPARM='$2' BLVAL='\(.*\)'\$/\1/p" | head -1
+}
+
+# The whole dialogue of a fresh installation with paging: port, prefix,
+# power monitoring, name, pager, access code.
+answer_defaults() {  # PORT PREFIX POWER NAME PAGER
+  wait_for "Do you want to utilize the paging function ? (Y/N)  Y" || return 1
+  keys Enter
+  wait_for "Enter the COM port number of your modem (1/2):  2" || return 1
+  typed "$1"; keys Enter
+  typed "$2"; keys Enter
+  wait_for "Do you want to utilize power monitoring ? (Y/N)  Y" || return 1
+  typed "$3"; keys Enter
+  wait_for "Enter name of site contact:" || return 1
+  typed "$4"; keys Enter
+  typed "$5"; keys Enter
+  keys Enter
+}
+
+# The completion screens, the two key waits, to the end.
+pass_completion() {
+  wait_for "Installation Complete" || return 1
+  wait_for "Press any key to continue...." || return 1
+  keys Escape
+  wait_for "IMPORTANT" || return 1
+  keys Enter
+  wait_for "your pager remain silent." || return 1
+}
+
+NEWLINE=$'\r\nPATH=C:\\BLARON;%PATH%\r\nC:\r\nCD\\BLARON\r\nBLARONS\r\n '
