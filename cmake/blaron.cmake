@@ -26,3 +26,14 @@ function(blaron_e2e_test name)
     SKIP_RETURN_CODE 77
     ENVIRONMENT "BLARON_BIN=${CMAKE_BINARY_DIR}/bin;BLARON_SOURCE=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, so a
+# new peer, test or benchmark folder needs no edit of a shared file.
+function(blaron_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

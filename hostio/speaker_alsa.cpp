@@ -3,7 +3,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include "hostio/speaker_backends.h"
@@ -11,9 +13,12 @@
 namespace hostio {
 namespace {
 
-// Room for about a tenth of a second in the device's buffer: short enough
-// that a call returns close to the moment its sound is heard.
+// Room for about a tenth of a second in the device's buffer.
 constexpr unsigned kLatencyUs = 100000;
+// A call returns when no more than this is left to play: play is in the
+// foreground, but the next call must find the device still busy, or every
+// note boundary would be an underrun.
+constexpr snd_pcm_sframes_t kLeadFrames = kSpeakerSampleRateHz / 500;  // 2 ms
 
 void QuietHandler(const char*, int, const char*, int, const char*, ...) {}
 
@@ -41,10 +46,30 @@ class AlsaSpeaker final : public Speaker {
       }
       done += static_cast<size_t>(n);
     }
+    // The stream would start only once its buffer is full, which a short
+    // tune never fills.
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
     // Devices without a clock of their own (the null and file plugins)
     // take the samples at once; the timeline keeps the note's length.
     pacer_.Advance(duration);
+    WaitUntilPlayed();
     return Status::Ok();
+  }
+
+  // Waits while the device still holds more than kLeadFrames of what it was
+  // given. A device that stops taking samples is not waited for longer than
+  // its whole buffer could last.
+  void WaitUntilPlayed() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(2 * kLatencyUs);
+    for (;;) {
+      snd_pcm_sframes_t queued = 0;
+      if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm_, &queued) != 0) return;
+      if (queued <= kLeadFrames) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= give_up) return;
+      const auto left = std::chrono::microseconds((queued - kLeadFrames) * 1000000 / kSpeakerSampleRateHz);
+      std::this_thread::sleep_until(std::min(now + left, give_up));
+    }
   }
 
   snd_pcm_t* pcm_;
@@ -59,7 +84,13 @@ class AlsaSpeaker final : public Speaker {
 std::unique_ptr<Speaker> OpenAlsaSpeaker(const std::string& device, bool quiet, Status* status) {
   if (quiet) snd_lib_error_set_handler(QuietHandler);
   snd_pcm_t* pcm = nullptr;
-  int rc = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  // A device that another program holds answers at once instead of keeping
+  // the run waiting before its banner; writes then block as pacing needs.
+  int rc = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (rc == 0) {
+    rc = snd_pcm_nonblock(pcm, 0);
+    if (rc != 0) snd_pcm_close(pcm);
+  }
   if (rc == 0) {
     rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSpeakerSampleRateHz,
                             /*soft_resample=*/1, kLatencyUs);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostio/speaker.h"
@@ -39,6 +40,11 @@ class SquareWave {
   std::chrono::microseconds total_{0};
   int64_t samples_done_ = 0;
 };
+
+// Whether the kernel's list of input devices (the text of
+// /proc/bus/input/devices) holds one that can sound a tone: the console's
+// tone ioctl succeeds on any virtual terminal, speaker or not.
+bool ListsToneDevice(std::string_view input_devices);
 
 std::unique_ptr<Speaker> OpenSilentSpeaker();
 std::unique_ptr<Speaker> OpenPcSpeaker(Status* status);

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,10 @@ namespace {
 // The PC's timer input clock; KIOCSOUND takes the divisor of it.
 constexpr long kTimerClockHz = 1193180;
 
-// The device of the tone now sounding (-1: none), for SilenceSpeakerNow.
+// The device of the PC speaker in use (-1: none), for SilenceSpeakerNow. It
+// stays set for the speaker's whole life, so that a signal at any moment
+// between switching a tone on and switching it off finds it; switching off
+// a speaker that is silent does no harm.
 std::atomic<int> sounding_fd{-1};
 std::atomic<bool> sounding_on_console{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -44,9 +50,14 @@ void SwitchOff(int fd, bool console) {
 class PcSpeaker final : public Speaker {
  public:
   enum class Kind { kEventDevice, kConsole };
-  PcSpeaker(int fd, Kind kind, std::string path) : fd_(fd), kind_(kind), path_(std::move(path)) {}
+  PcSpeaker(int fd, Kind kind, std::string path) : fd_(fd), kind_(kind), path_(std::move(path)) {
+    sounding_on_console = kind_ == Kind::kConsole;
+    sounding_fd = fd_;
+  }
   ~PcSpeaker() override {
     Sound(0);
+    int mine = fd_;
+    sounding_fd.compare_exchange_strong(mine, -1);
     ::close(fd_);
   }
 
@@ -63,12 +74,6 @@ class PcSpeaker final : public Speaker {
 
  private:
   Status Sound(int freq_hz) {
-    if (freq_hz > 0) {
-      sounding_on_console = kind_ == Kind::kConsole;
-      sounding_fd = fd_;
-    } else {
-      sounding_fd = -1;
-    }
     if (kind_ == Kind::kEventDevice) {
       input_event ev{};
       ev.type = EV_SND;
@@ -114,12 +119,26 @@ std::unique_ptr<Speaker> OpenEventDevice() {
   return nullptr;
 }
 
+bool KernelListsToneDevice() {
+  std::ifstream file("/proc/bus/input/devices");
+  std::stringstream text;
+  text << file.rdbuf();
+  return ListsToneDevice(text.str());
+}
+
+// The console's tone, on a machine whose speaker is there but whose event
+// device cannot be opened. /dev/console may be a serial console: a device
+// counts only when it answers the keyboard-type query that only virtual
+// terminals know, which reads and changes nothing.
 std::unique_ptr<Speaker> OpenConsole() {
-  for (const char* path : {"/dev/console", "/dev/tty0", "/dev/tty"}) {
+  if (!KernelListsToneDevice()) return nullptr;
+  for (const char* path : {"/dev/tty0", "/dev/console", "/dev/tty"}) {
     const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
-    // Switching the tone off is harmless and tells whether this is a console.
-    if (::ioctl(fd, KIOCSOUND, 0) == 0) return std::make_unique<PcSpeaker>(fd, PcSpeaker::Kind::kConsole, path);
+    char keyboard_type = 0;
+    if (::ioctl(fd, KDGKBTYPE, &keyboard_type) == 0) {
+      return std::make_unique<PcSpeaker>(fd, PcSpeaker::Kind::kConsole, path);
+    }
     ::close(fd);
   }
   return nullptr;
@@ -127,8 +146,30 @@ std::unique_ptr<Speaker> OpenConsole() {
 
 }  // namespace
 
+bool ListsToneDevice(std::string_view input_devices) {
+  constexpr std::string_view kSoundBits = "B: SND=";
+  constexpr size_t kWordBits = 8 * sizeof(unsigned long);
+  size_t at = 0;
+  while (at < input_devices.size()) {
+    size_t end = input_devices.find('\n', at);
+    if (end == std::string_view::npos) end = input_devices.size();
+    std::string_view line = input_devices.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with(kSoundBits)) continue;
+    // A bitmap of hexadecimal words, the most significant first.
+    std::vector<std::string> words;
+    std::istringstream in{std::string(line.substr(kSoundBits.size()))};
+    for (std::string word; in >> word;) words.push_back(word);
+    const size_t index = SND_TONE / kWordBits;
+    if (index >= words.size()) continue;
+    const unsigned long bits = std::strtoul(words[words.size() - 1 - index].c_str(), nullptr, 16);
+    if ((bits >> (SND_TONE % kWordBits)) & 1UL) return true;
+  }
+  return false;
+}
+
 void SilenceSpeakerNow() {
-  const int fd = sounding_fd.exchange(-1);
+  const int fd = sounding_fd.load();
   if (fd >= 0) SwitchOff(fd, sounding_on_console);
 }
 
@@ -136,7 +177,7 @@ std::unique_ptr<Speaker> OpenPcSpeaker(Status* status) {
   *status = Status::Ok();
   if (auto speaker = OpenEventDevice()) return speaker;
   if (auto speaker = OpenConsole()) return speaker;
-  *status = Status::Error(ENODEV, "DOS_SPEAKER: no PC speaker (no input device with SND_TONE, no writable console)");
+  *status = Status::Error(ENODEV, "DOS_SPEAKER: no PC speaker (no input device with SND_TONE that can be opened, no virtual console)");
   return nullptr;
 }
 

@@ -39,6 +39,34 @@ TEST(SquareWaveTest, HoldsTheToneFrequencyAndKeepsSilenceAtZero) {
   for (size_t i = 24000; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0) << "at " << i;
 }
 
+TEST(ListsToneDeviceTest, FindsOnlyADeviceWithTheToneBit) {
+  constexpr const char* kKeyboard =
+      "I: Bus=0011 Vendor=0001 Product=0001 Version=ab41\n"
+      "N: Name=\"AT Translated Set 2 keyboard\"\n"
+      "H: Handlers=sysrq kbd event0 leds \n"
+      "B: EV=120013\n"
+      "B: KEY=402000000 3803078f800d001 feffffdfffefffff fffffffffffffffe\n"
+      "B: LED=7\n\n";
+  constexpr const char* kPcSpeaker =
+      "I: Bus=0010 Vendor=001f Product=0001 Version=0100\n"
+      "N: Name=\"PC Speaker\"\n"
+      "H: Handlers=kbd event1 \n"
+      "B: PROP=0\n"
+      "B: EV=40001\n"
+      "B: SND=6\n\n";
+  struct Case {
+    std::string text;
+    bool tone;
+  };
+  for (const Case& c : {Case{"", false}, Case{kKeyboard, false}, Case{std::string(kKeyboard) + kPcSpeaker, true},
+                        Case{"B: SND=2\n", false},  // a bell without a tone
+                        Case{"B: SND=4", true}, Case{"B: SND=0 4\n", true}, Case{"B: SND=4 0\n", false},
+                        Case{"B: EV=40001\nB: KEY=4\n", false}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ListsToneDevice(c.text), c.tone);
+  }
+}
+
 TEST(OpenSpeakerTest, RejectsSettingsThatNameNoBackend) {
   for (const char* setting : {"beeper", "wav:", "alsa:", "AUTO"}) {
     SCOPED_TRACE(setting);

@@ -1,6 +1,7 @@
 #include "installer/alert.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,7 @@ ErrorAnswer ErrorHandler::raiseError(const ErrorInfo& info) {
 }
 
 int ErrorHandler::errorAlert(std::string_view text, const std::vector<std::string>& options) {
+  assert(!options.empty() && options.size() <= 4);
   const AlertLayout layout = LayoutAlert(text, options);
   const bool colour = ui_.HasColour();
   const Attribute box = colour ? kBoxColour : kMonoBoxColour;
@@ -188,6 +190,9 @@ void ErrorHandler::Quit(const ErrorInfo& info) {
   }
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
+  // The shell's prompt starts on a line of its own (standard output is the
+  // installer's terminal; the message on standard error stays as it is).
+  std::fputs("\r\n", stdout);
   std::exit(1);
 }
 

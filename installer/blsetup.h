@@ -30,7 +30,7 @@ class Stages {
   virtual void CloseTables(Installation& run) = 0;
   // Sets FILEMISS; when a file is missing, writes the missing-file message.
   virtual void DistributionCheck(Installation& run) = 0;
-  // The Part 1 screen and the copy question (COPYOK).
+  // The "Part 1 - File Copy" screen and the copy question (COPYOK).
   virtual void CopyQuestion(Installation& run) = 0;
   // The abort screen, after a copy question not answered Y.
   virtual void AbortScreen(Installation& run) = 0;

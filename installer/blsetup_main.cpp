@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hostio/speaker.h"
+#include "hostio/speaker_backends.h"
 #include "installer/alert.h"
 #include "installer/bell_speaker.h"
 #include "installer/blsetup.h"
@@ -22,16 +23,27 @@
 
 int main() {
   using namespace installer;
+  // Quit ends with exit code 1 even when standard error is a closed pipe.
+  std::signal(SIGPIPE, SIG_IGN);
 
   // Bad set-up is reported before the terminal is touched.
   const char* setting_env = std::getenv("DOS_SPEAKER");
   const std::string setting = setting_env ? setting_env : "";
   hostio::Status status;
-  std::unique_ptr<hostio::Speaker> speaker = hostio::OpenSpeaker(setting, &status);
+  std::unique_ptr<hostio::Speaker> speaker;
   const bool automatic = setting.empty() || setting == "auto";
-  if (!speaker && !automatic) {
-    std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
-    return 2;
+  if (automatic) {
+    // As "auto" looks for a device, but without one the tones become the
+    // terminal's bell rather than silence.
+    hostio::Status ignored;
+    speaker = hostio::OpenPcSpeaker(&ignored);
+    if (!speaker) speaker = hostio::OpenAlsaSpeaker("default", /*quiet=*/true, &ignored);
+  } else {
+    speaker = hostio::OpenSpeaker(setting, &status);
+    if (!speaker) {
+      std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
+      return 2;
+    }
   }
 
   // The distribution is the current directory; C: is DOS_DRIVE_C or the
@@ -52,7 +64,6 @@ int main() {
     std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
     return 2;
   }
-  // No sound device: tones become the terminal's bell.
   if (!speaker) speaker = std::make_unique<BellSpeaker>(*terminal);
 
   Ui ui(*terminal, *speaker);

@@ -5,34 +5,34 @@
 namespace installer {
 namespace {
 
-struct ColourSpec {
-  int colour = -1;  // 0..7; -1 when the spec names none
+struct ColourCode {
+  int colour = -1;  // 0..7; -1 when the text names none
   bool bright = false;
   bool blink = false;
 };
 
-std::optional<ColourSpec> ParseColourSpec(std::string_view text) {
-  ColourSpec spec;
+std::optional<ColourCode> ParseColourCode(std::string_view text) {
+  ColourCode code;
   std::string letters;
   for (char c : text) {
     if (c == '+') {
-      spec.bright = true;
+      code.bright = true;
     } else if (c == '*') {
-      spec.blink = true;
+      code.blink = true;
     } else if (c != ' ') {
       letters += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
   }
   // The PC order of the eight base colours; "GR" and "RG" are the same brown.
   static constexpr std::string_view kNames[] = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
-  if (letters.empty()) return spec;
+  if (letters.empty()) return code;
   if (letters == "GB") letters = "BG";
   if (letters == "BR") letters = "RB";
   if (letters == "RG") letters = "GR";
   for (int i = 0; i < 8; ++i) {
     if (letters == kNames[i]) {
-      spec.colour = i;
-      return spec;
+      code.colour = i;
+      return code;
     }
   }
   return std::nullopt;
@@ -42,8 +42,8 @@ std::optional<ColourSpec> ParseColourSpec(std::string_view text) {
 
 std::optional<Attribute> ParseColourPair(std::string_view pair) {
   const auto slash = pair.find('/');
-  const auto fore = ParseColourSpec(pair.substr(0, slash));
-  const auto back = ParseColourSpec(slash == std::string_view::npos ? std::string_view() : pair.substr(slash + 1));
+  const auto fore = ParseColourCode(pair.substr(0, slash));
+  const auto back = ParseColourCode(slash == std::string_view::npos ? std::string_view() : pair.substr(slash + 1));
   if (!fore || !back) return std::nullopt;
   int attr = (fore->colour < 0 ? 7 : fore->colour) | ((back->colour < 0 ? 0 : back->colour) << 4);
   if (fore->bright) attr |= kBrightBit;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hostio/speaker.h"
 #include "installer/cp437.h"
 
 namespace installer {
@@ -31,6 +32,7 @@ size_t g_restore_length = 0;
 int g_signal_pipe[2] = {-1, -1};
 
 void OnEndSignal(int sig) {
+  hostio::SilenceSpeakerNow();  // a PC speaker keeps a tone after the process is gone
   if (g_restore_length > 0) {
     ssize_t ignored = write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
     (void)ignored;
@@ -38,6 +40,18 @@ void OnEndSignal(int sig) {
   if (g_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// The terminal is gone: end as a hang-up does, even where SIGHUP is blocked
+// or ignored, rather than poll a dead descriptor forever.
+[[noreturn]] void HangUp() {
+  sigset_t only_hangup;
+  sigemptyset(&only_hangup);
+  sigaddset(&only_hangup, SIGHUP);
+  signal(SIGHUP, OnEndSignal);
+  sigprocmask(SIG_UNBLOCK, &only_hangup, nullptr);
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
 }
 
 void OnResizeSignal(int) {
@@ -136,12 +150,22 @@ bool NcursesTerminal::Start(hostio::Status* status) {
     *status = hostio::Status::FromErrno("cannot make a pipe", errno);
     return false;
   }
+  // The size was checked on the terminal itself; LINES and COLUMNS in the
+  // environment must not shrink the screen behind that check. (use_env(FALSE)
+  // would also ignore the window's size.)
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  const std::string type = std::getenv("TERM") ? std::getenv("TERM") : "";
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    *status = hostio::Status::Error(EINVAL, "cannot use the terminal type '" +
-                                                std::string(std::getenv("TERM") ? std::getenv("TERM") : "") + "'");
+    *status = hostio::Status::Error(EINVAL, "cannot use the terminal type '" + type + "'");
     return false;
   }
   active_ = true;
+  if (cursor_address == nullptr || clear_screen == nullptr) {
+    Restore();
+    *status = hostio::Status::Error(EINVAL, "the terminal type '" + type + "' cannot place the cursor");
+    return false;
+  }
 
   cbreak();  // Ctrl-C still interrupts, as Ctrl-Break does on the PC
   noecho();
@@ -187,7 +211,7 @@ bool NcursesTerminal::Start(hostio::Status* status) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnEndSignal;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) sigaction(sig, &action, nullptr);
   action.sa_handler = OnResizeSignal;
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, nullptr);
@@ -301,8 +325,7 @@ std::optional<Key> NcursesTerminal::ReadKey(std::optional<std::chrono::milliseco
     const int ready = poll(fds, 2, wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      raise(SIGHUP);  // no way left to read the keyboard
-      continue;
+      HangUp();  // no way left to read the keyboard
     }
     if (ready == 0) {
       if (decoder_->pending()) decoder_->Flush(&queue_);
@@ -320,8 +343,7 @@ std::optional<Key> NcursesTerminal::ReadKey(std::optional<std::chrono::milliseco
       if (n > 0) {
         decoder_->Feed(std::string_view(buffer, static_cast<size_t>(n)), &queue_);
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // The terminal is gone: end as a hang-up does.
-        raise(SIGHUP);
+        HangUp();
       }
     }
   }

@@ -44,7 +44,8 @@ class NcursesTerminal final : public Terminal {
   bool sixteen_colours_ = false;
   bool utf8_ = false;
   bool active_ = false;
-  int escape_delay_ms_ = 25;
+  // Long enough for a key's sequence to arrive whole over a slow link.
+  int escape_delay_ms_ = 100;
   Screen last_;
   std::unique_ptr<KeyDecoder> decoder_;
   std::vector<Key> queue_;

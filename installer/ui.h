@@ -57,6 +57,8 @@ class Ui {
   // them. Returns the key that ended the read (Enter, PgUp, PgDn or Ctrl-W).
   Key Read();
 
+  // The whole screen and the cursor's position; whether the cursor is on or
+  // off is not part of it.
   ScreenSnapshot SaveScreen() const;
   void RestoreScreen(const ScreenSnapshot& snapshot);
   void CursorOn();

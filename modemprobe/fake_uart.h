@@ -25,6 +25,9 @@ struct FakeLine {
   ModemLines lines{true, true, false};
   // When set, gives the lines instead of `lines` (to change them over time).
   std::function<ModemLines()> script;
+  // The device refuses this step of the open: "Configure", "DiscardInput"
+  // or "RaiseDtrRts".
+  std::string refuse;
 
   // Recorded.
   bool open = false;
@@ -72,16 +75,19 @@ class FakeUart final : public Uart {
   }
   Status Configure(const LineSettings& settings) override {
     std::lock_guard lock(line_.mutex);
+    if (line_.refuse == "Configure") return Status::Error(EIO, "refused");
     line_.settings = settings;
     return Status::Ok();
   }
   Status DiscardInput() override {
     std::lock_guard lock(line_.mutex);
+    if (line_.refuse == "DiscardInput") return Status::Error(EIO, "refused");
     ++line_.discards;
     return Status::Ok();
   }
   Status SetDtrRts(bool on) override {
     std::lock_guard lock(line_.mutex);
+    if (on && line_.refuse == "RaiseDtrRts") return Status::Error(EIO, "refused");
     line_.dtr_rts.push_back(on);
     return Status::Ok();
   }

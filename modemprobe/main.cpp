@@ -1,5 +1,9 @@
 // QUORIX: finds the modem on COM1 to COM4 and plays its tune.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,15 @@
 
 namespace {
 
+// A standard descriptor that was closed would be taken by the next open (the
+// WAV file, a serial device), and the screen's text would go there.
+void FillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    // The lowest free descriptor is this one, as those below it are open.
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+  }
+}
+
 // Ctrl-C in the middle of a note must not leave the PC speaker sounding.
 void StopAndDie(int signal_number) {
   hostio::SilenceSpeakerNow();
@@ -24,6 +37,7 @@ void StopAndDie(int signal_number) {
 }  // namespace
 
 int main() {
+  FillClosedStandardDescriptors();
   // A reader that went away must not end the run: the exit code is always 0.
   std::signal(SIGPIPE, SIG_IGN);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal_number, StopAndDie);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "modemprobe/byte_ring.h"
@@ -60,13 +62,50 @@ Status SerialService::Open(std::string_view settings_text) {
   Status status;
   std::unique_ptr<Uart> uart = ports_.Open(settings->port, &status);
   if (!uart) return status;
-  if (status = uart->Configure(settings->line); !status.ok()) return status;
-  if (status = uart->DiscardInput(); !status.ok()) return status;
-  if (status = uart->SetDtrRts(true); !status.ok()) return status;
+  // Once the device is open, every failure leaves DTR and RTS low, as a
+  // modem must not see a port that is not open as ready.
+  auto give_up = [&uart](Status why) {
+    uart->SetDtrRts(false);
+    return why;
+  };
+  if (status = uart->Configure(settings->line); !status.ok()) return give_up(status);
+  if (status = uart->DiscardInput(); !status.ok()) return give_up(status);
+  if (status = uart->SetDtrRts(true); !status.ok()) return give_up(status);
 
-  port_ = std::make_unique<OpenPort>();
+  // Without memory for the buffers or room for the two threads the port is
+  // not open; that is one more failed open, not the end of the run.
+  try {
+    port_ = std::make_unique<OpenPort>();
+  } catch (const std::bad_alloc&) {
+    return give_up(Status::Error(ENOMEM, "no memory for the port's buffers"));
+  }
   OpenPort& port = *port_;
   port.uart = std::move(uart);
+  try {
+    StartEventHandling(port);
+  } catch (const std::system_error& e) {
+    port.uart->SetDtrRts(false);
+    Release();
+    return Status::Error(e.code().value() != 0 ? e.code().value() : EAGAIN,
+                         std::string("cannot start the port's event handling: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    port.uart->SetDtrRts(false);
+    Release();
+    return Status::Error(ENOMEM, "no memory for the port's event handling");
+  }
+
+  status = WaitForLines(*port.uart, /*cts=*/false, /*dsr=*/true, kOpenDsrWait);
+  if (!status.ok()) {
+    port.uart->SetDtrRts(false);
+    Release();
+    return status;
+  }
+  return Status::Ok();
+}
+
+// The port's event handling: one thread takes what the device receives into
+// the receive ring, the other feeds the transmitter from the transmit ring.
+void SerialService::StartEventHandling(OpenPort& port) {
   port.receiver = std::thread([&port] {
     std::array<uint8_t, 256> buffer;
     for (;;) {
@@ -127,14 +166,6 @@ Status SerialService::Open(std::string_view settings_text) {
       }
     }
   });
-
-  status = WaitForLines(*port.uart, /*cts=*/false, /*dsr=*/true, kOpenDsrWait);
-  if (!status.ok()) {
-    port.uart->SetDtrRts(false);
-    Release();
-    return status;
-  }
-  return Status::Ok();
 }
 
 Status SerialService::Send(std::string_view text) {
@@ -218,8 +249,9 @@ void SerialService::Release() {
     port.changed.notify_all();
   }
   port.uart->Interrupt();
-  port.receiver.join();
-  port.transmitter.join();
+  // Either thread may be missing when the open could not start it.
+  if (port.receiver.joinable()) port.receiver.join();
+  if (port.transmitter.joinable()) port.transmitter.join();
   port_.reset();
 }
 

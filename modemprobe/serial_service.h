@@ -33,6 +33,8 @@ class SerialService final : public SerialPort {
 
  private:
   struct OpenPort;
+  // Throws std::system_error when a thread cannot be started.
+  void StartEventHandling(OpenPort& port);
   Status WaitForLines(Uart& uart, bool cts, bool dsr, std::chrono::milliseconds limit);
   void Release();
 

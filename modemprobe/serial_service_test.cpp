@@ -62,6 +62,18 @@ TEST_F(SerialServiceTest, FailsAtOnceOnAPortWithoutAnAddressOrWithAMalformedText
   EXPECT_TRUE(line().dtr_rts.empty());
 }
 
+TEST_F(SerialServiceTest, LowersDtrAndRtsWhenTheDeviceRefusesAStepOfTheOpen) {
+  for (const char* step : {"Configure", "DiscardInput", "RaiseDtrRts"}) {
+    SCOPED_TRACE(step);
+    line().refuse = step;
+    line().dtr_rts.clear();
+    EXPECT_EQ(service_.Open(kCom1).code, EIO);
+    EXPECT_EQ(line().dtr_rts, std::vector<bool>{false});
+    EXPECT_FALSE(line().open);
+    EXPECT_FALSE(service_.Send("ATZ").ok());
+  }
+}
+
 TEST_F(SerialServiceTest, SendsTheTextAndOneCarriageReturn) {
   ASSERT_TRUE(service_.Open(kCom1).ok());
   ASSERT_TRUE(service_.Send("ATZ").ok());

@@ -55,12 +55,17 @@ std::optional<speed_t> SpeedConstant(int bps) {
 
 class TtyUart final : public Uart {
  public:
-  TtyUart(int fd, int wake_fd, std::string path) : fd_(fd), wake_fd_(wake_fd), path_(std::move(path)) {
+  // `found` is how the device was set when it was opened; it gets it back.
+  TtyUart(int fd, int wake_fd, const termios& found, std::string path)
+      : fd_(fd), wake_fd_(wake_fd), found_(found), path_(std::move(path)) {
     int lines = 0;
     three_wire_ = ::ioctl(fd_, TIOCMGET, &lines) != 0 && NoSuchControl(errno);
     has_counters_ = ::ioctl(fd_, TIOCGICOUNT, &counters_) == 0;
   }
+  // The service has lowered DTR and RTS by now; the device keeps the
+  // settings it had before, for whoever uses it next.
   ~TtyUart() override {
+    ::tcsetattr(fd_, TCSANOW, &found_);
     ::close(fd_);
     ::close(wake_fd_);
   }
@@ -181,6 +186,7 @@ class TtyUart final : public Uart {
 
   int fd_;
   int wake_fd_;
+  termios found_;
   std::string path_;
   bool three_wire_ = false;
   bool has_counters_ = false;
@@ -208,8 +214,9 @@ std::unique_ptr<Uart> TtyPorts::Open(int port, Status* status) {
     *status = Status::FromErrno(name, errno);
     return nullptr;
   }
-  if (!::isatty(fd)) {
-    *status = Status::FromErrno(name, ENOTTY);
+  termios found{};
+  if (::tcgetattr(fd, &found) != 0) {
+    *status = Status::FromErrno(name, errno);
     ::close(fd);
     return nullptr;
   }
@@ -220,7 +227,7 @@ std::unique_ptr<Uart> TtyPorts::Open(int port, Status* status) {
     return nullptr;
   }
   *status = Status::Ok();
-  return std::make_unique<TtyUart>(fd, wake_fd, name);
+  return std::make_unique<TtyUart>(fd, wake_fd, found, name);
 }
 
 }  // namespace modemprobe

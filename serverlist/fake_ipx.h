@@ -56,6 +56,10 @@ class FakeIpxDriver final : public IpxDriver {
     SetInUse(*ecb, 0);
     return 0;
   }
+  void EndOfProgram() override {
+    calls.push_back("end");
+    listens.clear();
+  }
   void IPXRelinquishControl() override {
     ++relinquishes;
     if (on_relinquish) on_relinquish();

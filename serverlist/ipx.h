@@ -94,6 +94,11 @@ class IpxDriver {
   // Lets the driver work; returns at once when it has released a block since
   // the last call, else after a short wait, so a polling caller spends no CPU.
   virtual void IPXRelinquishControl() = 0;
+
+  // The program is ending: its short-lived sockets close and their listens
+  // are withdrawn, as the DOS driver did when a program exited. After this
+  // the driver touches none of the program's blocks.
+  virtual void EndOfProgram() = 0;
 };
 
 }  // namespace serverlist

@@ -183,6 +183,18 @@ void LinkDriver::IPXRelinquishControl() {
   releases_seen_ = releases_;
 }
 
+void LinkDriver::EndOfProgram() {
+  if (!initialized_) return;
+  std::array<std::uint16_t, kMaxSockets> open;
+  {
+    std::lock_guard lock(mutex_);
+    open = sockets_;
+  }
+  for (std::uint16_t socket : open) {
+    if (socket != 0) IPXCloseSocket(socket);
+  }
+}
+
 void LinkDriver::UnlinkLocked(ECB* previous, ECB* ecb) {
   ECB* next = static_cast<ECB*>(ecb->linkAddress);
   if (previous != nullptr) {
@@ -252,10 +264,12 @@ void LinkDriver::DeliveryLoop() {
     IPXHeader header;
     std::memcpy(&header, receive_buffer_.data(), sizeof header);
     const std::size_t stated = WireWord(header.length);
-    // A length field that disagrees with what arrived marks garbage; a packet
-    // longer than our buffer is kept cut to it.
-    if (stated < sizeof(IPXHeader) || stated > length) continue;
-    const std::size_t kept = std::min(stated, receive_buffer_.size());
+    // A length field below a header marks garbage. One beyond what arrived is
+    // a packet cut on the way (DOSBox's server cuts datagrams past 1424
+    // bytes): it is delivered as far as it came, like one longer than our
+    // buffer.
+    if (stated < sizeof(IPXHeader)) continue;
+    const std::size_t kept = std::min({stated, length, receive_buffer_.size()});
 
     std::lock_guard lock(mutex_);
     if (!AddressedToUs(header) || !SocketOpenLocked(SocketOf(header.destination.socket))) continue;

@@ -36,6 +36,7 @@ class LinkDriver final : public IpxDriver {
   void IPXSendPacket(ECB* ecb) override;
   std::uint8_t IPXCancelEvent(ECB* ecb) override;
   void IPXRelinquishControl() override;
+  void EndOfProgram() override;
 
   // The longest a RelinquishControl waits when nothing happens.
   static constexpr std::chrono::milliseconds kRelinquishWait{40};

@@ -207,7 +207,6 @@ TEST_F(LinkDriverTest, IgnoresWhatIsNotAPacketForThisSocket) {
   } ignored[] = {
       {"runt", Bytes(12, 0xFF)},
       {"length field below a header", Packet(socket_, 4, 20)},
-      {"length field beyond the datagram", Packet(socket_, 4, 400)},
       {"another socket", Packet(other_socket, 4)},
       {"another station", Packet(socket_, 4, -1, {0x02, 0, 0, 0, 0, 0x55})},
   };
@@ -218,6 +217,15 @@ TEST_F(LinkDriverTest, IgnoresWhatIsNotAPacketForThisSocket) {
   Arrive(Packet(socket_, 3, -1, {0x02, 0x00, 0x00, 0x00, 0x00, 0x07}));  // to our own node
   ASSERT_TRUE(AwaitRelease(slot.ecb));
   EXPECT_EQ(slot.header.length[1], 33);
+}
+
+TEST_F(LinkDriverTest, DeliversAPacketCutOnTheWayAsFarAsItCame) {
+  Slot slot;
+  Post(slot);
+  Arrive(Packet(socket_, 6, 1500));
+  ASSERT_TRUE(AwaitRelease(slot.ecb));
+  EXPECT_EQ(slot.data[5], 6);
+  EXPECT_EQ(slot.data[6], 0);
 }
 
 TEST_F(LinkDriverTest, KeepsPacketsWaitingWhileNoListenIsPosted) {
@@ -262,6 +270,18 @@ TEST_F(LinkDriverTest, CancelAndCloseWithdrawListens) {
   EXPECT_EQ(b.ecb.completionCode, kIpxCancelled);
   Post(a);
   EXPECT_EQ(InUse(a.ecb), 0) << "a listen on a closed socket";
+}
+
+TEST_F(LinkDriverTest, TheProgramsEndReleasesEverythingStillPosted) {
+  Slot a, b;
+  Post(a);
+  Post(b);
+  driver_.EndOfProgram();
+  EXPECT_EQ(InUse(a.ecb), 0);
+  EXPECT_EQ(InUse(b.ecb), 0);
+  EXPECT_EQ(b.ecb.completionCode, kIpxCancelled);
+  std::uint16_t reopened = socket_;
+  EXPECT_EQ(driver_.IPXOpenSocket(&reopened, 0), 0) << "the socket was left open";
 }
 
 }  // namespace

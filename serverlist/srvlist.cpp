@@ -103,6 +103,13 @@ int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host) {
   }
   WriteLine(fn, "\"CONTROL\"");
 
+  // Declared after the storage, so it runs before the storage goes: the
+  // driver lets go of listens still posted (after a failed send) first.
+  struct ProgramEnd {
+    IpxDriver& ipx;
+    ~ProgramEnd() { ipx.EndOfProgram(); }
+  } program_end{ipx};
+
   ccode = ipx.IPXInitialize();
   if (ccode != 0) {
     std::fprintf(fn, "\"ERROR\",\" - IPX INITIALIZATION CODE %4x\"%s", static_cast<unsigned>(ccode), kEol);

@@ -129,10 +129,12 @@ TEST_F(SrvlistTest, EndsEachFailureWithItsErrorLine) {
     std::string last_line;
     std::vector<std::string> last_calls;
   } cases[] = {
-      {"no driver", 0xF0, 0, 0, "\"ERROR\",\" - IPX INITIALIZATION CODE   f0\"\r\n", {"init"}},
-      {"socket table full", 0, 0xFE, 0, "\"ERROR\",\" - IPX OPEN SOCKET FAILED 00fe\"\r\n", {"init", "open 0 0"}},
-      // After a failed send the listens stay posted and the socket open.
-      {"send fails", 0, 0, 0xFF, "\"ERROR\",\" - SEND PACKET FAILED\"\r\n", {"listen 9", "send"}},
+      {"no driver", 0xF0, 0, 0, "\"ERROR\",\" - IPX INITIALIZATION CODE   f0\"\r\n", {"init", "end"}},
+      {"socket table full", 0, 0xFE, 0, "\"ERROR\",\" - IPX OPEN SOCKET FAILED 00fe\"\r\n",
+       {"init", "open 0 0", "end"}},
+      // After a failed send the listens stay posted and the socket open
+      // until the driver lets go of them as the program ends.
+      {"send fails", 0, 0, 0xFF, "\"ERROR\",\" - SEND PACKET FAILED\"\r\n", {"listen 9", "send", "end"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,9 +167,10 @@ TEST_F(SrvlistTest, PostsTenListensThenBroadcastsOneQueryForFileServers) {
       0x00, 0x01, 0x00, 0x04};                                     // General Service Query, file servers
   EXPECT_EQ(ipx_.sent, query);
 
-  const std::vector<std::string> tail(ipx_.calls.end() - 11, ipx_.calls.end());
+  const std::vector<std::string> tail(ipx_.calls.end() - 12, ipx_.calls.end());
   EXPECT_THAT(tail, ElementsAre("cancel 0", "cancel 1", "cancel 2", "cancel 3", "cancel 4", "cancel 5", "cancel 6",
-                                "cancel 7", "cancel 8", "cancel 9", "close " + std::to_string(ipx_.assigned_socket)));
+                                "cancel 7", "cancel 8", "cancel 9", "close " + std::to_string(ipx_.assigned_socket),
+                                "end"));
   EXPECT_EQ(Output(), "\"CONTROL\"\r\n");
 }
 
@@ -261,7 +264,7 @@ TEST_F(SrvlistTest, KeyboardAbortKeepsTheLinesWrittenAndReleasesTheSocket) {
   EXPECT_EQ(Output(), "\"CONTROL\"\r\n\"EARLY\",\"00000001:000000000002:5104\",\"1\"\r\n");
   EXPECT_EQ(ipx_.relinquishes, 15);
   EXPECT_EQ(std::count_if(ipx_.calls.begin(), ipx_.calls.end(), [](auto& c) { return c.starts_with("cancel"); }), 10);
-  EXPECT_EQ(ipx_.calls.back(), "close " + std::to_string(ipx_.assigned_socket));
+  EXPECT_EQ(ipx_.calls.end()[-2], "close " + std::to_string(ipx_.assigned_socket));
 }
 
 TEST_F(SrvlistTest, TestsTheKeyboardOnlyForSlotsStillListening) {

@@ -18,6 +18,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+# A time-out or ^C ends the test through the same cleanup.
+trap 'exit 1' INT TERM HUP
 
 skip() {
   echo "SKIPPED: $*"
