@@ -328,5 +328,65 @@ TEST_F(InstallStagesTest, AStartupFileThatNamesThePackageOrCannotBeReadIsLeftAlo
   }
 }
 
+TEST_F(InstallStagesTest, TheDefaultsDialogueKeepsEachAnswerWithinItsField) {
+  const Key kUp = Key::Of(KeyCode::kUp);
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    std::string port, prefix, name_in, pager, access;
+  };
+  const std::string no_name(26, ' ');
+  const Case cases[] = {
+      {"defaults kept", Script({{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}}), "2", "  ", no_name,
+       std::string(14, ' '), "     "},
+      {"port 3 is refused, 1 taken; one digit of prefix",
+       Script({{kEnter}, Typed("3"), {kEnter}, Typed("1"), {kEnter}, Typed("9"), {kEnter}, {kEnter},
+               {kEnter, kEnter, kEnter}}),
+       "1", "9 ", no_name, std::string(14, ' '), "     "},
+      {"up from the prefix goes back to the port, whose condition applies again",
+       Script({{kEnter, kEnter}, {kUp}, Typed("4"), {kEnter}, Typed("2"), {kEnter}, {kEnter}, {kEnter},
+               {kEnter, kEnter, kEnter}}),
+       "2", "  ", no_name, std::string(14, ' '), "     "},
+      {"letters do not enter the pager; the name never grows past 26 characters",
+       Script({{kEnter, kEnter, kEnter, kEnter}, Typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ123"), {kEnter},
+               Typed("55x5-1"), {kEnter}, Typed("a12"), {kEnter}}),
+       "2", "  ", "ABCDEFGHIJKLMNOPQRSTUVWXY3", "5551          ", "12   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessTerminal terminal(c.keys);
+    Ui ui(terminal, speaker_);
+    CallTrace trace;
+    ErrorHandler errors(ui, trace);
+    TraceLevel blsetup(trace, "BLSETUP");
+    Installation run{ui, errors, trace, blsetup, {}};
+    InstallStages stages(files_, calendar_);
+    stages.DefaultsDialogue(run);
+    EXPECT_EQ(terminal.keys_left(), 0u);
+    EXPECT_EQ(run.vars.PORTIN, c.port);
+    EXPECT_EQ(run.vars.PREIN, c.prefix);
+    EXPECT_EQ(run.vars.ECNAMEIN, c.name_in);
+    EXPECT_EQ(run.vars.ECPAGEIN, c.pager);
+    EXPECT_EQ(run.vars.ECACIN, c.access);
+    // The work area is empty at the end; the title and the notice stay.
+    EXPECT_EQ(Row(terminal.presented(), 6), "        Information entered here can be changed in BLARON! (F7 key).");
+    for (int r = 7; r <= 22; ++r) EXPECT_EQ(Row(terminal.presented(), r), "") << r;
+  }
+}
+
+TEST_F(InstallStagesTest, DecliningPagingAsksNothingElseAndClearsTheWorkArea) {
+  HeadlessTerminal terminal(Script({Typed("n"), {kEnter}}));
+  Ui ui(terminal, speaker_);
+  CallTrace trace;
+  ErrorHandler errors(ui, trace);
+  TraceLevel blsetup(trace, "BLSETUP");
+  Installation run{ui, errors, trace, blsetup, {}};
+  InstallStages stages(files_, calendar_);
+  stages.DefaultsDialogue(run);
+  EXPECT_EQ(run.vars.PAGFUNIN, "N");
+  EXPECT_EQ(terminal.keys_left(), 0u);
+  for (int r = 7; r <= 22; ++r) EXPECT_EQ(Row(terminal.presented(), r), "") << r;
+}
+
 }  // namespace
 }  // namespace installer
