@@ -15,6 +15,14 @@ check "exit code 0" equal 0 "$(exit_code)"
 check "the abort line on row 1" row_is 1 "Installation aborted"
 check "C: is untouched" equal "" "$(ls -A "$WORK/c-abort")"
 
+# Without DOS_DRIVE_C, C: is made under the user's data directory ($HOME is
+# $WORK in the test's shell).
+start_blsetup abort-default "$WORK/dist" ""
+check "the copy question" wait_for "Is it OK to copy the files now ?  (Y/N)  Y"
+typed n; keys Enter
+check "exit code 0" equal 0 "$(exit_code)"
+check "the default drive C: was made, and left empty" equal "" "$(ls -A "$WORK/.local/share/blaron/drive_c")"
+
 # --- A required file missing --------------------------------------------------
 new_distribution incomplete
 rm "$WORK/incomplete/DOWNLOG.DAT"
