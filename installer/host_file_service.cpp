@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -188,6 +189,14 @@ DosOpen HostFileService::Create(const std::string& dos_path) {
 int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) {
   ResolvedPath r = map_.Resolve(dos_path);
   if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) return r.dos_error;
+  // A start-up file that is a link stays one: the file it names is replaced.
+  std::string target = r.host_path;
+  if (r.dos_error == 0) {
+    if (char* real = ::realpath(r.host_path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
 
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -195,17 +204,17 @@ int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const st
   std::optional<FdCloser> old_file;
   struct stat old {};
   if (r.dos_error == 0) {
-    if (::stat(r.host_path.c_str(), &old) != 0) return DosErrorFromErrno(errno);
+    if (::stat(target.c_str(), &old) != 0) return DosErrorFromErrno(errno);
     if (!S_ISREG(old.st_mode) || IsReadOnly(old)) return dos_error::kAccessDenied;
     new_mode = old.st_mode & 07777;
     // Held for the whole replacement, so no other program is in the middle of it.
-    int fd = ::open(r.host_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return DosErrorFromErrno(errno);
     old_file.emplace(fd);
     if (int e = TakeLocks(fd, true); e != 0) return e;
   }
 
-  std::string dir = DirectoryOf(r.host_path);
+  std::string dir = DirectoryOf(target);
   std::vector<char> temp(dir.begin(), dir.end());
   const std::string pattern = "/.BLSETUP-XXXXXX";
   temp.insert(temp.end(), pattern.begin(), pattern.end());
@@ -227,7 +236,7 @@ int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const st
   DosIo io = temp_file.WriteAt(0, content);
   if (io.count != content.size()) return fail(io.dos_error != 0 ? io.dos_error : dos_error::kDiskFull);
   if (int e = temp_file.Flush(); e != 0) return fail(e);
-  if (::rename(temp.data(), r.host_path.c_str()) != 0) return fail(DosErrorFromErrno(errno));
+  if (::rename(temp.data(), target.c_str()) != 0) return fail(DosErrorFromErrno(errno));
   int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     ::fsync(dir_fd);

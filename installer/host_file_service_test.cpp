@@ -200,6 +200,17 @@ TEST_F(HostFileServiceTest, ReplaceFilePutsTheNewContentInPlaceKeepingTheMode) {
   EXPECT_EQ(Names(tmp_ / "c"), std::vector<std::string>{"autoexec.bat"});
 }
 
+TEST_F(HostFileServiceTest, ReplaceFileThroughALinkReplacesTheFileItNames) {
+  const std::string real = tmp_ / "c/real-autoexec.bat";
+  TempDir::Write(real, "REM old\r\n");
+  ASSERT_EQ(::symlink("real-autoexec.bat", (tmp_ / "c/AUTOEXEC.BAT").c_str()), 0);
+  EXPECT_EQ(files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes("REM new\r\n")), 0);
+  EXPECT_EQ(TempDir::Read(real), "REM new\r\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat((tmp_ / "c/AUTOEXEC.BAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(HostFileServiceTest, AWriteThatFallsShortLeavesTheOldFileWhole) {
   const std::string path = tmp_ / "c/AUTOEXEC.BAT";
   const std::string old(3000, 'o');
