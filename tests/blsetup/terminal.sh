@@ -79,6 +79,17 @@ terminal_restored() {
   [ "$(T display -p -t "$1" '#{alternate_on}')" = 0 ] && [ "$(T display -p -t "$1" '#{cursor_flag}')" = 1 ]
 }
 
+# shows_again PANE COLOURED-SCREEN: until the pane shows exactly that screen
+# again, with blsetup still running (5 s at most).
+shows_again() {
+  local i
+  for i in $(seq 100); do
+    if [ "$(screen_colours "$1")" = "$2" ] && ! screen_text "$1" | grep -qE '^rc='; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
 empty_dir() { [ -z "$(ls -A "$1")" ]; }
 
 QUESTION="          Is it OK to copy the files now ?  (Y/N)  Y"
@@ -235,15 +246,16 @@ else
 fi
 first_alert=$(screen_colours alert)
 T send-keys -t alert Right r
-sleep 0.3
-if [ "$(screen_colours alert)" = "$first_alert" ] && ! screen_text alert | grep -qE '^rc='; then
+if shows_again alert "$first_alert"; then
   pass "Retry while the file stays missing shows the same alert again, highlight on Quit"
 else
   fail "no same alert after Retry"; screen_text alert
 fi
-T send-keys -t alert Left Escape
-sleep 0.3
-if [ "$(screen_colours alert)" = "$first_alert" ] && ! screen_text alert | grep -qE '^rc='; then
+T send-keys -t alert Left
+sleep 0.2
+[[ "$(screen_colours alert | sed -n 14p)" == *$'\e[44m Default '* ]] || fail "Left from Quit did not highlight Default"
+T send-keys -t alert Escape
+if shows_again alert "$first_alert"; then
   pass "Esc shows the alert again with the highlight back on Quit"
 else
   fail "Esc did not show the same alert"; screen_colours alert | sed -n 14p | cat -v
