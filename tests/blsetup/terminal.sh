@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# BLSETUP's screen, read and alert on a real terminal. Each run gets its own
-# tmux server (tmux -L) holding an 80x25 window with a plain shell; the
-# programs are started with TERM set in the command itself, driven with
-# send-keys and read back with capture-pane.
-#
-# While the installer's stages cannot yet reach a question or the alert on
-# their own, screen-probe (tools/screen_probe) shows them with the same
-# library and terminal backend that blsetup uses.
+# The built blsetup on a real terminal. Each run gets its own tmux server
+# (tmux -L) holding windows with a plain shell; blsetup is started there with
+# TERM set in the command itself, inside a scratch distribution made by
+# tools/blsetupdist/make-distribution, with drive C: on a scratch directory
+# and the tones silenced. Keys go in with send-keys, the screen comes back
+# with capture-pane (-e for the colours); exit codes and standard error are
+# checked from outside.
 set -euo pipefail
+export LC_ALL=C.UTF-8
 
 BIN=${BLARON_BIN:?BLARON_BIN must name the bin directory of the build}
+SOURCE=${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}
 command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+/usr/bin/python3 -c 'import dbf' 2>/dev/null ||
+  { echo "SKIP: python3-dbf (needed to write the distribution's table) is not installed"; exit 77; }
 
 SOCKET="blsetup-e2e-$$"
 WORK=$(mktemp -d "/tmp/blsetup-e2e-$$.XXXX")
@@ -24,11 +27,13 @@ pass() { echo "ok: $*"; }
 
 screen_text() { T capture-pane -p -t "$1"; }
 screen_colours() { T capture-pane -p -e -t "$1"; }
+# row PANE N: row N (0-based) as the screen shows it, trailing blanks removed.
+row() { screen_text "$1" | sed -n "$(($2 + 1))p" | sed 's/ *$//'; }
 
-# wait_for PANE TEXT: until the pane shows TEXT (5 s at most).
+# wait_for PANE TEXT: until the pane shows TEXT (10 s at most).
 wait_for() {
   local i
-  for i in $(seq 100); do
+  for i in $(seq 200); do
     if screen_text "$1" | grep -qF -- "$2"; then return 0; fi
     sleep 0.05
   done
@@ -39,7 +44,7 @@ wait_for() {
 # wait_line PANE REGEX: until a line of the pane matches the extended REGEX.
 wait_line() {
   local i
-  for i in $(seq 100); do
+  for i in $(seq 200); do
     if screen_text "$1" | grep -qE -- "$2"; then return 0; fi
     sleep 0.05
   done
@@ -57,157 +62,247 @@ new_shell() {
 
 run_in() { T send-keys -t "$1" -l -- "$2"; T send-keys -t "$1" Enter; }
 
-PROBE="$BIN/screen-probe"
-QUESTION="'   Part 1 - File Copy' 'Is it OK to copy the files now ?  (Y/N) ' 16 10"
+# new_distribution NAME: a scratch distribution $WORK/NAME and an empty drive
+# C: $WORK/NAME-c for it.
+new_distribution() {
+  "$SOURCE/tools/blsetupdist/make-distribution" "$WORK/$1" --stand-ins >/dev/null
+  mkdir -p "$WORK/$1-c"
+}
+
+# start_blsetup PANE DIST TERM [REDIRECTION]: blsetup in the shell of PANE,
+# in the distribution DIST, then "rc=" and its exit code.
+start_blsetup() {
+  run_in "$1" "clear; cd '$WORK/$2' && TERM=$3 LC_ALL=C.UTF-8 DOS_SPEAKER=none DOS_DRIVE_C='$WORK/$2-c' $BIN/blsetup ${4:-}; echo rc=\$?"
+}
+
+terminal_restored() {
+  [ "$(T display -p -t "$1" '#{alternate_on}')" = 0 ] && [ "$(T display -p -t "$1" '#{cursor_flag}')" = 1 ]
+}
+
+# shows_again PANE COLOURED-SCREEN: until the pane shows exactly that screen
+# again, with blsetup still running (5 s at most).
+shows_again() {
+  local i
+  for i in $(seq 100); do
+    if [ "$(screen_colours "$1")" = "$2" ] && ! screen_text "$1" | grep -qE '^rc='; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+empty_dir() { [ -z "$(ls -A "$1")" ]; }
+
+QUESTION="          Is it OK to copy the files now ?  (Y/N)  Y"
+TITLE=(
+  "                     ┌───────────────────────────────┐"
+  "                     │         BLARON!  v2.5         │"
+  "                     │ Standard Installation Routine │"
+  "                     └───────────────────────────────┘"
+)
+
+# part1_screen PANE: the Part 1 screen as the copy question shows it.
+part1_screen() {
+  local text expected
+  text=$(screen_text "$1" | sed 's/ *$//' | head -17)
+  expected=$(printf '%s\n' "${TITLE[@]}" "" "                            Part 1 - File Copy" "" \
+    "          The installation program will create a \\BLARON" \
+    "          directory on your C: drive and copy the files to it." \
+    "          You will also be asked to enter some initial default" \
+    "          values to configure the program." "" "" "" "" "" "$QUESTION")
+  [ "$text" = "$expected" ] && return 0
+  diff <(echo "$expected") <(echo "$text") || true
+  return 1
+}
+
+new_distribution dist
 
 # 1. Too small a terminal: a message on stderr and a non-zero exit, before
-#    the terminal is touched.
+#    the terminal or drive C: is touched.
 new_shell small 60 20
-run_in small "TERM=xterm-256color $BIN/blsetup 2>$WORK/small.err; echo rc=\$?"
-if wait_line small '^rc=[0-9]+$' && screen_text small | grep -qE '^rc=[1-9][0-9]*$' && grep -q "needs a terminal of at least 80x25" "$WORK/small.err" &&
-  [ "$(T display -p -t small '#{alternate_on}')" = 0 ]; then
+start_blsetup small dist xterm-256color "2>$WORK/small.err"
+if wait_line small '^rc=[0-9]+$' && screen_text small | grep -qE '^rc=[1-9][0-9]*$' &&
+  grep -q "needs a terminal of at least 80x25" "$WORK/small.err" && [ "$(T display -p -t small '#{alternate_on}')" = 0 ] &&
+  empty_dir "$WORK/dist-c"; then
   pass "a 60x20 terminal is refused: $(cat "$WORK/small.err")"
 else
   fail "a 60x20 terminal was not refused"; cat "$WORK/small.err"
 fi
 
-# 2. The title block and a Y/N answer, under each common terminal type.
+# 2. Under each common terminal type: the Part 1 screen with its title block,
+#    the copy question taking a lower-case answer shown in capitals, the
+#    cursor keys understood, and the abort screen left on the terminal.
 for term in xterm-256color tmux-256color screen linux; do
   pane="q-${term%%-*}"
   new_shell "$pane"
-  run_in "$pane" "clear; TERM=$term LC_ALL=C.UTF-8 $PROBE question $QUESTION; echo rc=\$?"
-  if ! wait_for "$pane" "(Y/N)  Y"; then fail "$term: no question"; continue; fi
-  text=$(screen_text "$pane")
-  colours=$(screen_colours "$pane")
-  row() { sed -n "$(($1 + 1))p" <<<"$text"; }
-  if [ "$(row 0)" = "                     ┌───────────────────────────────┐" ] &&
-    [ "$(row 1)" = "                     │         BLARON!  v2.5         │" ] &&
-    [ "$(row 2)" = "                     │ Standard Installation Routine │" ] &&
-    [ "$(row 3)" = "                     └───────────────────────────────┘" ] &&
-    [ "$(row 5)" = "                            Part 1 - File Copy" ] &&
-    [ "$(row 16)" = "          Is it OK to copy the files now ?  (Y/N)  Y" ]; then
-    pass "$term: the title block and the question are in place"
+  start_blsetup "$pane" dist "$term"
+  if ! wait_for "$pane" "(Y/N)  Y"; then fail "$term: no copy question"; continue; fi
+  if part1_screen "$pane"; then
+    pass "$term: the title block, the heading, the text and the question are in place"
   else
-    fail "$term: the screen differs"; echo "$text"
+    fail "$term: the Part 1 screen differs"
   fi
-  # Yellow on blue in the frame: bright yellow as colour 93, or bold and 33.
-  line=$(sed -n 1p <<<"$colours")
-  if [[ "$line" == *$'\e[44m'* ]] && { [[ "$line" == *$'\e[93m'* ]] || [[ "$line" == *$'\e[1m'* && "$line" == *$'\e[33m'* ]]; }; then
-    pass "$term: the title block is yellow on blue"
-  else
-    fail "$term: no yellow on blue in the title block"; cat -v <<<"$line"
-  fi
-  # x is refused by the Y/N condition: Enter leaves it in the field.
-  T send-keys -t "$pane" x Enter
-  wait_for "$pane" "(Y/N)  X" || fail "$term: x was not shown"
-  T send-keys -t "$pane" Left End Home n
-  wait_for "$pane" "(Y/N)  N" || fail "$term: n was not shown as N"
+  # Yellow on blue all over the title block: bright yellow as colour 93, or
+  # bold and 33 where the terminal has eight colours.
+  yellow_on_blue=1
+  for n in 1 2 3 4; do
+    line=$(screen_colours "$pane" | sed -n "${n}p")
+    if ! [[ "$line" == *$'\e[44m'* ]] || ! { [[ "$line" == *$'\e[93m'* ]] || [[ "$line" == *$'\e[1m'* && "$line" == *$'\e[33m'* ]]; }; then
+      yellow_on_blue=0; cat -v <<<"$line"
+    fi
+  done
+  [ "$yellow_on_blue" = 1 ] && pass "$term: the title block is yellow on blue" || fail "$term: no yellow on blue in the title block"
+  T send-keys -t "$pane" n
+  wait_for "$pane" "(Y/N)  N" && pass "$term: n is shown as N" || fail "$term: n was not shown as N"
+  # A cursor key the terminal sends in a form blsetup did not know would
+  # land in the field as letters.
+  T send-keys -t "$pane" Left End Home Right
+  sleep 0.3
+  [ "$(row "$pane" 16)" = "${QUESTION%Y}N" ] && pass "$term: the cursor keys change nothing in the field" ||
+    fail "$term: the cursor keys changed the field: $(row "$pane" 16)"
   T send-keys -t "$pane" Enter
-  if wait_for "$pane" "rc=0" && screen_text "$pane" | grep -qx "answer: N"; then
-    pass "$term: typed x, Enter, n, Enter: the answer is N"
+  if wait_line "$pane" '^rc=0$' && [ "$(row "$pane" 1)" = "Installation aborted" ] && terminal_restored "$pane" &&
+    empty_dir "$WORK/dist-c"; then
+    pass "$term: N ends with the abort screen left visible, exit code 0, terminal restored, nothing copied"
   else
-    fail "$term: the answer was not N"
-  fi
-  # What the program left stays on the normal screen; the terminal is sane.
-  if screen_text "$pane" | grep -qF "Standard Installation Routine" &&
-    [ "$(T display -p -t "$pane" '#{alternate_on}')" = 0 ] && [ "$(T display -p -t "$pane" '#{cursor_flag}')" = 1 ]; then
-    pass "$term: the screen stays visible after the end, terminal restored"
-  else
-    fail "$term: the screen was not left visible or the terminal not restored"; screen_text "$pane"
+    fail "$term: the end after N"; screen_text "$pane"
   fi
 done
 
-# 2b. A larger terminal: the screen sits at the top left. A terminal without
-#     colours: the monochrome look, the answer field in reverse video.
+# 3. A larger terminal: the screen sits at the top left. A terminal without
+#    colours: the monochrome look, the answer field in reverse video.
 new_shell large 100 30
-run_in large "clear; TERM=xterm-256color LC_ALL=C.UTF-8 $PROBE question $QUESTION; echo rc=\$?"
-if wait_for large "(Y/N)  Y" && [ "$(screen_text large | sed -n 1p)" = "                     ┌───────────────────────────────┐" ] &&
-  [ "$(screen_text large | sed -n 17p)" = "          Is it OK to copy the files now ?  (Y/N)  Y" ]; then
+start_blsetup large dist xterm-256color
+if wait_for large "(Y/N)  Y" && part1_screen large && [ -z "$(screen_text large | sed -n '18,30p' | tr -d ' \n')" ]; then
   pass "100x30: the screen sits at the top left"
 else
   fail "100x30: the screen is not at the top left"; screen_text large
 fi
-T send-keys -t large y Enter
-wait_for large "rc=0" || fail "100x30: the question did not end"
+T send-keys -t large n Enter
+wait_line large '^rc=0$' || fail "100x30: the question did not end"
 
 new_shell mono
-run_in mono "clear; TERM=vt100 LC_ALL=C.UTF-8 $PROBE question $QUESTION; echo rc=\$?"
-if wait_for mono "(Y/N)  Y" && [[ "$(screen_colours mono | sed -n 17p)" == *$'\e[7mY'* ]] &&
-  [[ "$(screen_colours mono | sed -n 1p)" != *$'\e[4'[0-7]m* ]]; then
+start_blsetup mono dist vt100
+if wait_for mono "(Y/N)  Y" && part1_screen mono && [[ "$(screen_colours mono | sed -n 17p)" == *$'\e[7mY'* ]] &&
+  ! screen_colours mono | grep -qE $'\e\\[(3|4|9|10)[0-7]m'; then
   pass "vt100: monochrome, the answer field in reverse video"
 else
   fail "vt100: not the monochrome look"; screen_colours mono | sed -n '1p;17p' | cat -v
 fi
-T send-keys -t mono y Enter
-wait_for mono "rc=0" || fail "vt100: the question did not end"
+T send-keys -t mono n Enter
+wait_line mono '^rc=0$' || fail "vt100: the question did not end"
 
-# 3. The alert for a copy whose source is missing, Retry, then Quit: the
-#    terminal first, then CR LF, the message and the call trace on stderr,
-#    exit code 1.
+# 4. A copy source that vanishes after the distribution check: BLARONS.EXE
+#    is deleted while the copy question waits, and its copy is the first.
+#    The first run has standard error on the terminal: Quit puts the message
+#    and the call trace below the installer's screen, which stays visible.
+#    The trace's line number for BLSETUP is read from it.
+new_distribution first
+new_shell first
+start_blsetup first first xterm-256color
+wait_for first "(Y/N)  Y" || fail "first: no copy question"
+rm "$WORK/first/BLARONS.EXE"
+T send-keys -t first y Enter
+wait_for first "Quit    Retry    Default" || fail "first: no alert"
+T send-keys -t first q
+blsetup_line=
+if wait_line first '^rc=1$'; then
+  blsetup_line=$(screen_text first | sed -n 's/^Called from BLSETUP(\([0-9][0-9]*\))$/\1/p')
+fi
+if [ -n "$blsetup_line" ] && [ "$(row first 18)" = "                       COPYING FILES..." ] &&
+  [ "$(row first 19)" = "Error BASE/2012  Open error: BLARONS.EXE (DOS Error 2)" ] &&
+  [ "$(row first 20)" = "Called from __COPYFILE(0)" ] && [ "$(row first 0)" = "${TITLE[0]}" ] &&
+  ! screen_text first | grep -qF "Quit    Retry" && terminal_restored first; then
+  pass "Quit with standard error on the terminal: the trace below the restored screen (BLSETUP at line $blsetup_line)"
+else
+  fail "the trace on the terminal"; screen_text first
+  blsetup_line=${blsetup_line:-unknown}
+fi
+
+# The same alert in full, stderr into a file: the box, Retry, Esc, Quit.
+new_distribution alert
 new_shell alert
-run_in alert "clear; TERM=xterm-256color LC_ALL=C.UTF-8 $PROBE alert BLARONS.EXE 2 2>$WORK/alert.err; echo rc=\$?"
+start_blsetup alert alert xterm-256color "2>$WORK/alert.err"
+wait_for alert "(Y/N)  Y" || fail "alert: no copy question"
+rm "$WORK/alert/BLARONS.EXE"
+T send-keys -t alert y
+wait_for alert "(Y/N)  Y" || fail "alert: y was not shown as Y"
+T send-keys -t alert Enter
 wait_for alert "Quit    Retry    Default" || fail "no alert"
-text=$(screen_text alert)
-if [ "$(sed -n 11p <<<"$text")" = "                  │ Error BASE/2012  Open error: BLARONS.EXE │" ] &&
-  [ "$(sed -n 12p <<<"$text")" = "                  │               (DOS Error 2)              │" ] &&
-  [ "$(sed -n 14p <<<"$text")" = "                  │          Quit    Retry    Default        │" ]; then
-  pass "the alert shows the message, the DOS error on its own line and three options"
+box=$(for n in 9 10 11 12 13 14; do line=$(row alert "$n"); echo "${line:18}"; done)
+expected_box=$(printf '%s\n' "┌──────────────────────────────────────────┐" "│ Error BASE/2012  Open error: BLARONS.EXE │" \
+  "│               (DOS Error 2)              │" "│                                          │" \
+  "│          Quit    Retry    Default        │" "└──────────────────────────────────────────┘")
+if [ "$box" = "$expected_box" ] && [ "$(row alert 9 | cut -c1-18)" = "          You will" ] &&
+  [ "$(row alert 18)" = "                       COPYING FILES..." ]; then
+  pass "the alert shows the message, the DOS error on its own line and three options, over the copy screen"
 else
-  fail "the alert differs"; echo "$text"
+  fail "the alert differs"; screen_text alert
 fi
-T send-keys -t alert r
-sleep 0.3
-if screen_text alert | grep -qF "(DOS Error 2)" && ! screen_text alert | grep -qE '^rc='; then
-  pass "Retry while the file stays missing shows the alert again"
+options=$(screen_colours alert | sed -n 14p)
+if [[ "$options" == *$'\e[97m\e[41m'* && "$options" == *$'\e[44m Quit \e[41m'* ]]; then
+  pass "the box is white on red with Quit highlighted on blue"
 else
-  fail "no alert after Retry"
+  fail "the alert's colours"; cat -v <<<"$options"
 fi
-T send-keys -t alert Left Enter
-wait_for alert "rc=0" && screen_text alert | grep -q "default after 1 retries" && pass "Default gives the step up" ||
-  fail "Default did not give the step up"
-
-run_in alert "clear; TERM=xterm-256color LC_ALL=C.UTF-8 $PROBE alert BLARONS.EXE 2 2>$WORK/quit.err; echo rc=\$?"
-wait_for alert "Quit    Retry    Default" || fail "no alert the second time"
-T send-keys -t alert Escape
+first_alert=$(screen_colours alert)
+T send-keys -t alert Right r
+if shows_again alert "$first_alert"; then
+  pass "Retry while the file stays missing shows the same alert again, highlight on Quit"
+else
+  fail "no same alert after Retry"; screen_text alert
+fi
+T send-keys -t alert Left
 sleep 0.2
+[[ "$(screen_colours alert | sed -n 14p)" == *$'\e[44m Default '* ]] || fail "Left from Quit did not highlight Default"
+T send-keys -t alert Escape
+if shows_again alert "$first_alert"; then
+  pass "Esc shows the alert again with the highlight back on Quit"
+else
+  fail "Esc did not show the same alert"; screen_colours alert | sed -n 14p | cat -v
+fi
 T send-keys -t alert q
-wait_for alert "rc=1" && pass "Quit ends with exit code 1" || fail "Quit did not end with exit code 1"
-printf '\r\nError BASE/2012  Open error: BLARONS.EXE (DOS Error 2) \r\nCalled from COPYFILE(0)  \r\nCalled from BLSETUP(42)  ' >"$WORK/quit.expected"
-if cmp -s "$WORK/quit.err" "$WORK/quit.expected"; then
-  pass "Quit wrote CR LF, the message and one Called from line per level to stderr"
+wait_line alert '^rc=1$' && pass "Quit ends with exit code 1" || fail "Quit did not end with exit code 1"
+printf '\r\nError BASE/2012  Open error: BLARONS.EXE (DOS Error 2) \r\nCalled from __COPYFILE(0)  \r\nCalled from BLSETUP(%s)  ' \
+  "$blsetup_line" >"$WORK/alert.expected"
+if cmp -s "$WORK/alert.err" "$WORK/alert.expected"; then
+  pass "Quit wrote CR LF, the message with the DOS error and one Called from line per level to stderr"
 else
-  fail "the quit sequence's stderr differs"; od -c "$WORK/quit.err" | head
+  fail "the quit sequence's stderr differs"; od -c "$WORK/alert.expected"; od -c "$WORK/alert.err"
+fi
+if [ -d "$WORK/alert-c/BLARON" ] && empty_dir "$WORK/alert-c/BLARON" && terminal_restored alert; then
+  pass "after Quit: C:\\BLARON made, nothing copied, terminal restored"
+else
+  fail "after Quit: C: or the terminal"; ls -lR "$WORK/alert-c"
 fi
 
-# 4. Quit with stderr on the terminal: the trace appears below the installer's
-#    screen, which stays visible.
-run_in alert "clear; TERM=xterm-256color LC_ALL=C.UTF-8 $PROBE alert BLARONS.EXE 2; echo rc=\$?"
-wait_for alert "Quit    Retry    Default" || fail "no alert the third time"
-T send-keys -t alert Q
-if wait_for alert "rc=1" && screen_text alert | grep -qF "Called from BLSETUP(42)" &&
-  screen_text alert | grep -qF "Part 1 - File Copy" && ! screen_text alert | grep -qF "(DOS Error 2)  "; then
-  pass "the trace follows the restored screen on the terminal"
-else
-  fail "the trace on the terminal"; screen_text alert
-fi
-
-# 5. Ctrl-C and SIGTERM give the terminal back.
+# 5. Ctrl-C at the copy question, SIGTERM at the paging question (after the
+#    Y/N condition has kept an X in the field): the terminal is given back.
 for how in C-c TERM; do
   pane="sig-$how"
+  new_distribution "$pane"
   new_shell "$pane"
-  run_in "$pane" "TERM=xterm-256color LC_ALL=C.UTF-8 $PROBE question $QUESTION; echo rc=\$?"
-  wait_for "$pane" "(Y/N)  Y" || fail "$how: no question"
+  start_blsetup "$pane" "$pane" xterm-256color
+  wait_for "$pane" "(Y/N)  Y" || fail "$how: no copy question"
   if [ "$how" = C-c ]; then
     T send-keys -t "$pane" C-c
   else
+    T send-keys -t "$pane" Enter
+    wait_for "$pane" "Do you want to utilize the paging function ? (Y/N)  Y" || fail "$how: no paging question"
+    T send-keys -t "$pane" x Enter
+    sleep 0.3
+    if [ "$(row "$pane" 12)" = "          Do you want to utilize the paging function ? (Y/N)  X" ] &&
+      [ "$(T display -p -t "$pane" '#{cursor_y} #{cursor_x}')" = "12 62" ]; then
+      pass "the Y/N question keeps a confirmed X in its field with the cursor"
+    else
+      fail "the Y/N question took X"; screen_text "$pane"
+    fi
     kill -TERM "$(pgrep -P "$(T display -p -t "$pane" '#{pane_pid}')")"
   fi
   # An interactive shell drops the rest of the command line after Ctrl-C, so
   # what shows the end is the shell taking a command again.
   sleep 0.3
   run_in "$pane" "stty -a | tr ' ;' '\n\n' | grep -qx echo && stty -a | tr ' ;' '\n\n' | grep -qx icanon && echo typed-back"
-  if wait_line "$pane" '^typed-back$' && [ "$(T display -p -t "$pane" '#{alternate_on}')" = 0 ] &&
-    [ "$(T display -p -t "$pane" '#{cursor_flag}')" = 1 ] && screen_text "$pane" | grep -q "^typed-back"; then
+  if wait_line "$pane" '^typed-back$' && terminal_restored "$pane" && screen_text "$pane" | grep -q "^typed-back"; then
     pass "$how: the terminal is restored (echo and line editing on, normal screen, cursor on)"
   else
     fail "$how: the terminal was not restored"; screen_text "$pane"
