@@ -81,14 +81,14 @@ KeyCode DecodeSs3(char c) {
 }
 
 // DOS sends 08h for Backspace and 7Fh for Ctrl-Backspace; the terminals of
-// today send DEL for Backspace and BS for Ctrl-Backspace (or Ctrl-H).
-std::optional<KeyCode> DecodeControl(unsigned char c) {
+// today mostly send DEL for Backspace and BS for Ctrl-Backspace (or Ctrl-H),
+// some the other way round: the terminal's erase byte tells.
+std::optional<KeyCode> DecodeControl(unsigned char c, unsigned char erase) {
+  if (c == 0x7F || c == 0x08) return c == erase ? KeyCode::kBackspace : KeyCode::kCtrlBackspace;
   switch (c) {
     case '\r':
     case '\n': return KeyCode::kEnter;
     case '\t': return KeyCode::kTab;
-    case 0x7F: return KeyCode::kBackspace;
-    case 0x08: return KeyCode::kCtrlBackspace;
     case 0x14: return KeyCode::kCtrlT;
     case 0x15: return KeyCode::kCtrlU;
     case 0x17: return KeyCode::kCtrlW;
@@ -118,7 +118,8 @@ std::string KeyName(const Key& key) {
   return kNames[static_cast<int>(key.code)];
 }
 
-KeyDecoder::KeyDecoder(std::vector<KeySequence> terminal_sequences) : sequences_(std::move(terminal_sequences)) {
+KeyDecoder::KeyDecoder(std::vector<KeySequence> terminal_sequences, unsigned char erase)
+    : sequences_(std::move(terminal_sequences)), erase_(erase == 0x08 ? 0x08 : 0x7F) {
   // Sequences that the structure of ESC [ and ESC O does not explain.
   sequences_.push_back({"\x1b\t", KeyCode::kShiftTab});  // the Linux console's kcbt
 }
@@ -183,7 +184,7 @@ KeyDecoder::Match KeyDecoder::DecodeOne(bool final, std::vector<Key>* keys) {
     return take(1, KeyCode::kEsc);
   }
 
-  if (const auto control = DecodeControl(first)) return take(1, control);
+  if (const auto control = DecodeControl(first, erase_)) return take(1, control);
   if (first < 0x80) return take(1, KeyCode::kChar, first);
 
   const int length = Utf8Length(first);

@@ -61,7 +61,9 @@ struct KeySequence {
 
 class KeyDecoder {
  public:
-  explicit KeyDecoder(std::vector<KeySequence> terminal_sequences = {});
+  // `erase` is the byte the terminal's Backspace sends (its VERASE): DEL on
+  // most terminals, BS on some; the other of the two is Ctrl-Backspace.
+  explicit KeyDecoder(std::vector<KeySequence> terminal_sequences = {}, unsigned char erase = 0x7F);
 
   // Decodes `bytes`, appending complete keys to `keys`. An incomplete escape
   // sequence or UTF-8 character is kept for the next call.
@@ -77,6 +79,7 @@ class KeyDecoder {
   Match DecodeOne(bool final, std::vector<Key>* keys);
 
   std::vector<KeySequence> sequences_;
+  unsigned char erase_;
   std::string buffer_;
 };
 

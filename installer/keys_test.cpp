@@ -160,6 +160,18 @@ TEST(KeyDecoderTest, CharactersAndUnknownSequencesInARow) {
   EXPECT_EQ(keys, expected);
 }
 
+TEST(KeyDecoderTest, TheTerminalsEraseByteIsBackspace) {
+  for (unsigned char erase : {0x7F, 0x08}) {
+    SCOPED_TRACE(erase);
+    KeyDecoder decoder({}, erase);
+    std::vector<Key> keys;
+    decoder.Feed("\x7f\x08", &keys);
+    const KeyCode del = erase == 0x7F ? KeyCode::kBackspace : KeyCode::kCtrlBackspace;
+    const KeyCode bs = erase == 0x08 ? KeyCode::kBackspace : KeyCode::kCtrlBackspace;
+    EXPECT_EQ(keys, (std::vector<Key>{Key::Of(del), Key::Of(bs)}));
+  }
+}
+
 TEST(KeyDecoderTest, TheTerminalsOwnStringsComeBeforeTheUsualOnes) {
   // A terminal whose Ctrl-Home is a sequence the usual decoding reads as Home.
   KeyDecoder decoder({{"\x1b[1~", KeyCode::kCtrlHome}});

@@ -197,7 +197,8 @@ bool NcursesTerminal::Start(hostio::Status* status) {
       }
     }
   }
-  decoder_ = std::make_unique<KeyDecoder>(TerminalKeySequences());
+  decoder_ = std::make_unique<KeyDecoder>(TerminalKeySequences(),
+                                          g_have_termios ? g_saved_termios.c_cc[VERASE] : 0x7F);
 
   std::string restore;
   AppendCap(&restore, exit_ca_mode);
