@@ -11,6 +11,7 @@ constexpr std::string_view kProgress = "Sniffing out modems (this may take a min
 constexpr std::string_view kResetCommand = "ATZ";
 constexpr std::string_view kAnswer = "OK";
 constexpr double kWaitSeconds = 3.0;
+constexpr double kFinalSleepSeconds = 0.010;
 constexpr size_t kIndent = 51;
 constexpr std::string_view kNoModems = "No modems found.";
 constexpr std::string_view kNoModemTone = "O1;D4";
@@ -53,8 +54,11 @@ void WaitSecondsOfDay(Clock& clock, double seconds) {
     double now = SecondsSinceMidnight(clock.Now());
     if (now < start) now += kSecondsPerDay;  // the clock has passed midnight
     if (now >= deadline) return;
-    clock.SleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::duration<double>(deadline - now)));
+    // A long sleep wakes later than a short one on a busy host: sleep to just
+    // short of the deadline, then the rest.
+    double left = deadline - now;
+    if (left > 2 * kFinalSleepSeconds) left -= kFinalSleepSeconds;
+    clock.SleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(left)));
   }
 }
 
