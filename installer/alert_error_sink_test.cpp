@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "installer/headless_terminal.h"
+#include "installer/screen_test_support.h"
 
 namespace installer {
 namespace {
-
-class SilentSpeaker final : public hostio::Speaker {
- public:
-  hostio::Status Tone(int, std::chrono::microseconds) override { return hostio::Status::Ok(); }
-  hostio::Status Silence(std::chrono::microseconds) override { return hostio::Status::Ok(); }
-};
 
 StepError MissingNameField() {
   StepError e;
@@ -42,7 +37,7 @@ TEST(AlertErrorSinkTest, AStepErrorBecomesTheAlertsErrorInfo) {
 }
 
 TEST(AlertErrorSinkTest, RetryAndDefaultComeBackAndTheBuiltInLevelsLeaveTheTrace) {
-  SilentSpeaker speaker;
+  RecordingSpeaker speaker;
   HeadlessTerminal terminal(Typed("rd"));
   Ui ui(terminal, speaker);
   CallTrace trace;
@@ -60,7 +55,7 @@ TEST(AlertErrorSinkTest, RetryAndDefaultComeBackAndTheBuiltInLevelsLeaveTheTrace
 TEST(AlertErrorSinkDeathTest, QuitListsTheConditionTheSearchAndTheProcedure) {
   EXPECT_EXIT(
       {
-        SilentSpeaker speaker;
+        RecordingSpeaker speaker;
         HeadlessTerminal terminal(Typed("q"));
         Ui ui(terminal, speaker);
         CallTrace trace;

@@ -5,31 +5,10 @@
 #include <vector>
 
 #include "installer/headless_terminal.h"
+#include "installer/screen_test_support.h"
 
 namespace installer {
 namespace {
-
-class SilentSpeaker final : public hostio::Speaker {
- public:
-  hostio::Status Tone(int, std::chrono::microseconds) override { return hostio::Status::Ok(); }
-  hostio::Status Silence(std::chrono::microseconds) override { return hostio::Status::Ok(); }
-};
-
-std::string Row(const Screen& screen, int row) {
-  const std::string all = screen.ToString();
-  size_t start = 0;
-  for (int r = 0; r < row; ++r) start = all.find('\n', start) + 1;
-  return all.substr(start, all.find('\n', start) - start);
-}
-
-std::string AttributeRows(const Screen& screen, int first, int last) {
-  const std::string all = screen.AttributesToString();
-  size_t start = 0;
-  for (int r = 0; r < first; ++r) start = all.find('\n', start) + 1;
-  size_t end = start;
-  for (int r = first; r <= last; ++r) end = all.find('\n', end) + 1;
-  return all.substr(start, end - start);
-}
 
 // The copy whose source is missing.
 ErrorInfo MissingSource() {
@@ -60,7 +39,7 @@ class AlertTest : public ::testing::Test {
     ui_->Say(18, 10, "             COPYING FILES...");
   }
 
-  SilentSpeaker speaker_;
+  RecordingSpeaker speaker_;
   CallTrace trace_;
   std::unique_ptr<HeadlessTerminal> terminal_;
   std::unique_ptr<Ui> ui_;

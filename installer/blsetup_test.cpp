@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "installer/headless_terminal.h"
+#include "installer/screen_test_support.h"
 
 namespace installer {
 namespace {
-
-class SilentSpeaker final : public hostio::Speaker {
- public:
-  hostio::Status Tone(int, std::chrono::microseconds) override { return hostio::Status::Ok(); }
-  hostio::Status Silence(std::chrono::microseconds) override { return hostio::Status::Ok(); }
-};
 
 // Records the order of the stages and lets a test set the variables a
 // stage would set.
@@ -79,7 +74,7 @@ TEST(BlsetupTest, TheStagesRunInOrderAndTheirResultsChooseTheEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessTerminal terminal({});
-    SilentSpeaker speaker;
+    RecordingSpeaker speaker;
     Ui ui(terminal, speaker);
     CallTrace trace;
     ErrorHandler errors(ui, trace);

@@ -8,35 +8,12 @@
 #include "installer/headless_terminal.h"
 #include "installer/install_plan.h"
 #include "installer/startup_file.h"
+#include "installer/screen_test_support.h"
 
 namespace installer {
 namespace {
 
 using ::testing::HasSubstr;
-
-class SilentSpeaker final : public hostio::Speaker {
- public:
-  hostio::Status Tone(int freq_hz, std::chrono::microseconds) override {
-    tones.push_back(freq_hz);
-    return hostio::Status::Ok();
-  }
-  hostio::Status Silence(std::chrono::microseconds) override { return hostio::Status::Ok(); }
-  std::vector<int> tones;
-};
-
-std::string Row(const Screen& screen, int row) {
-  const std::string all = screen.ToString();
-  size_t start = 0;
-  for (int r = 0; r < row; ++r) start = all.find('\n', start) + 1;
-  return all.substr(start, all.find('\n', start) - start);
-}
-
-std::string AttributeRow(const Screen& screen, int row) {
-  const std::string all = screen.AttributesToString();
-  size_t start = 0;
-  for (int r = 0; r < row; ++r) start = all.find('\n', start) + 1;
-  return all.substr(start, all.find('\n', start) - start);
-}
 
 std::vector<Key> Script(std::initializer_list<std::vector<Key>> parts) {
   std::vector<Key> keys;
@@ -83,7 +60,7 @@ class InstallStagesTest : public ::testing::Test {
 
   FakeDosFileService files_;
   FixedCalendar calendar_{{2026, 12, 12}};
-  SilentSpeaker speaker_;
+  RecordingSpeaker speaker_;
   CallTrace trace_;
   std::unique_ptr<HeadlessTerminal> terminal_;
   std::unique_ptr<Ui> ui_;
@@ -213,7 +190,7 @@ TEST_F(InstallStagesTest, AnAnswerOtherThanYAbortsWithATone) {
   EXPECT_EQ(Row(shown(), 1), "Installation aborted");
   EXPECT_EQ(AttributeRow(shown(), 1), "01: 0Fx20 07x60");
   EXPECT_EQ(shown().cursor_row(), 3);
-  EXPECT_EQ(speaker_.tones, std::vector<int>{400});
+  EXPECT_EQ(speaker_.Tones(), std::vector<int>{400});
   EXPECT_FALSE(files_.DirectoryExists("C:\\BLARON"));
 }
 

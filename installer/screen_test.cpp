@@ -1,16 +1,10 @@
 #include "installer/screen.h"
+#include "installer/screen_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace installer {
 namespace {
-
-std::string Row(const Screen& screen, int row) {
-  const std::string all = screen.ToString();
-  size_t start = 0;
-  for (int r = 0; r < row; ++r) start = all.find('\n', start) + 1;
-  return all.substr(start, all.find('\n', start) - start);
-}
 
 TEST(ScreenTest, FramesUseTheCodePage437LineCharacters) {
   Screen screen;

@@ -6,44 +6,10 @@
 #include <vector>
 
 #include "installer/headless_terminal.h"
+#include "installer/screen_test_support.h"
 
 namespace installer {
 namespace {
-
-// Keeps what was asked of the speaker; sounds nothing.
-class RecordingSpeaker final : public hostio::Speaker {
- public:
-  struct Note {
-    int freq_hz;
-    std::chrono::microseconds duration;
-  };
-  hostio::Status Tone(int freq_hz, std::chrono::microseconds duration) override {
-    notes.push_back({freq_hz, duration});
-    return hostio::Status::Ok();
-  }
-  hostio::Status Silence(std::chrono::microseconds duration) override {
-    notes.push_back({0, duration});
-    return hostio::Status::Ok();
-  }
-  std::vector<Note> notes;
-};
-
-std::string Row(const Screen& screen, int row) {
-  const std::string all = screen.ToString();
-  size_t start = 0;
-  for (int r = 0; r < row; ++r) start = all.find('\n', start) + 1;
-  return all.substr(start, all.find('\n', start) - start);
-}
-
-// The attribute dump's lines for rows first..last.
-std::string AttributeRows(const Screen& screen, int first, int last) {
-  const std::string all = screen.AttributesToString();
-  size_t start = 0;
-  for (int r = 0; r < first; ++r) start = all.find('\n', start) + 1;
-  size_t end = start;
-  for (int r = first; r <= last; ++r) end = all.find('\n', end) + 1;
-  return all.substr(start, end - start);
-}
 
 std::vector<Key> Script(std::initializer_list<std::vector<Key>> parts) {
   std::vector<Key> keys;
