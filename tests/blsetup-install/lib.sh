@@ -11,40 +11,17 @@ command -v tmux >/dev/null || { echo "SKIPPED: tmux is not installed"; exit 77; 
   { echo "SKIPPED: python3-dbf and python3-dbfread are not installed"; exit 77; }
 
 TEST_NAME=$(basename "$0" .sh)
+. "$BLARON_SOURCE/tests/lib/e2e.sh"
 SOCKET="blsetup-install-$TEST_NAME-$$"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/blsetup-install-$TEST_NAME.XXXXXX")
-HOLDERS=()
-FAILURES=0
-CHECKS=0
+WORK=$E2E_SCRATCH
 MAKE_DIST="$BLARON_SOURCE/tools/blsetupdist/make-distribution"
 DUMP_DBF="$BLARON_SOURCE/installer/testdata/dump_dbf"
 
 T() { tmux -L "$SOCKET" "$@"; }
-cleanup() {
-  local pid
-  T kill-server 2>/dev/null
-  for pid in "${HOLDERS[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  if [ "$FAILURES" -eq 0 ]; then rm -rf "$WORK"; else echo "scratch kept: $WORK"; fi
-}
-trap cleanup EXIT
+e2e_on_exit 'T kill-server 2>/dev/null'
 
-check() {  # DESCRIPTION command...
-  local what=$1
-  shift
-  CHECKS=$((CHECKS + 1))
-  if "$@"; then
-    echo "ok   - $what"
-  else
-    echo "FAIL - $what"
-    FAILURES=$((FAILURES + 1))
-  fi
-}
-
-finish() {
-  echo "$((CHECKS - FAILURES)) passed, $FAILURES failed"
-  [ "$FAILURES" -eq 0 ]
-}
+check() { e2e_check "$@"; }
+finish() { e2e_finish; }
 
 screen_text() { T capture-pane -p -t "$PANE"; }
 # Row N (0-based) of the pane, trailing blanks removed.
@@ -142,7 +119,7 @@ hold() {
   # The holder is the background process itself (no child of flock left
   # behind holding the test's output open), so killing it frees the lock.
   (exec 9<>"$1" && flock 9 && exec sleep 600) >/dev/null 2>&1 &
-  HOLDERS+=($!)
+  E2E_PIDS+=($!)
   local i
   for i in $(seq 100); do
     flock -n "$1" true 2>/dev/null || return 0

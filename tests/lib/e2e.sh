@@ -5,11 +5,16 @@ set -uo pipefail
 : "${BLARON_BIN:?BLARON_BIN must name the directory of the built programs}"
 E2E_SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/blaron-e2e.XXXXXX")
 E2E_PIDS=()
+E2E_ON_EXIT=()
 E2E_FAILURES=0
 E2E_CHECKS=0
 
+# Runs COMMAND (a string) on exit, before the started processes are ended.
+e2e_on_exit() { E2E_ON_EXIT+=("$1"); }
+
 e2e_cleanup() {
-  local pid
+  local pid hook
+  for hook in "${E2E_ON_EXIT[@]}"; do eval "$hook"; done
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   if [ "$E2E_FAILURES" -eq 0 ]; then rm -rf "$E2E_SCRATCH"; else echo "scratch kept: $E2E_SCRATCH"; fi
