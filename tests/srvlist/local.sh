@@ -39,13 +39,16 @@ e2e_wait_for hub.out listening || exit 1
 export IPX_TUNNEL=127.0.0.1:$(sed -n 's/.*:\([0-9]*\)$/\1/p' hub.out)
 mkdir key && cd key || exit 1
 start=$(date +%s)
-(sleep 2; printf q) | script -qefc "$BLARON_BIN/srvlist SLST; echo rc=\$?; read -r -t 3 -n 1 key; echo key=\$key" /dev/null \
+# script runs its command with $SHELL, which may be unset or a shell whose
+# read lacks -t and -n: name bash.
+(sleep 2; printf q) | SHELL=/bin/bash script -qefc "$BLARON_BIN/srvlist SLST; echo rc=\$?; read -r -t 3 -n 1 key; echo key=\$key" /dev/null \
   > ../term.txt
 elapsed=$(($(date +%s) - start))
 cd ..
 e2e_check "keyboard abort: exit 1" grep -q 'rc=1' term.txt
 e2e_check "keyboard abort: before the collection's end" test "$elapsed" -lt 8
-e2e_check "keyboard abort: the key is left for the shell" grep -q 'key=q' term.txt
+key_left_for_shell() { grep -q 'key=q' term.txt || { sed 's/^/  terminal: /' term.txt; false; }; }
+e2e_check "keyboard abort: the key is left for the shell" key_left_for_shell
 e2e_check "keyboard abort: the lines so far stay" e2e_equal $'"CONTROL"\r' "$(cat key/SAPOUT.TXT)"
 
 e2e_finish
