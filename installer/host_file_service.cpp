@@ -229,8 +229,11 @@ int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const st
   if (::fchmod(fd, new_mode) != 0) return fail(DosErrorFromErrno(errno));
   if (r.dos_error == 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
     // Only root can give the file back its owner; for anybody else this
-    // fails and the new file is the user's own, as any editor would leave it.
-    (void)::fchown(fd, old.st_uid, old.st_gid);
+    // fails (EPERM, or EINVAL for an owner outside a user namespace) and the
+    // new file is the user's own, as any editor would leave it.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM && errno != EINVAL) {
+      return fail(DosErrorFromErrno(errno));
+    }
   }
   HostFile temp_file(closer.release());
   DosIo io = temp_file.WriteAt(0, content);

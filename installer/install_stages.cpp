@@ -195,23 +195,23 @@ void InstallStages::StartupFile(Installation& run) {
   InstallerVariables& vars = run.vars;
   run.blsetup.Line();
   if (!files_.FileExists(kStartupFile)) {
-    vars.MODAE = "N";
+    vars.MODAE = 'N';
     return;
   }
   run.blsetup.Line();
   TextRead aein = ReadTextFile(files_, kStartupFile);
   if (!aein.readable) {
     // Replacing a file we could not read would lose it: the stage is skipped.
-    vars.MODAE = "N";
+    vars.MODAE = 'N';
     return;
   }
   vars.ALREADY = static_cast<int>(FindPackageName(aein.text));
   run.blsetup.Line();
   if (vars.ALREADY == 0) {
-    vars.MODAE = "Y";
+    vars.MODAE = 'Y';
     MODAEFILE(run, aein.text);
   } else {
-    vars.MODAE = "N";
+    vars.MODAE = 'N';
   }
 }
 

@@ -40,7 +40,7 @@ int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string&
     e.generic_code = generic_code::kStringOverflow;
     e.service_code = 1209;
     e.service_name = "BASE";
-    e.operation = "+";
+    e.operation = '+';
     sink.Raise(e);
     // The alert offers only Quit; should it ever come back, the old file stays.
     return 0;
