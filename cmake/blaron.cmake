@@ -2,7 +2,11 @@
 
 # blaron_unit_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
 # One GoogleTest binary whose cases ctest lists one by one, labelled "unit".
+# Nothing is built with BUILD_TESTING off.
 function(blaron_unit_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

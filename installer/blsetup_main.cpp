@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "blaron/version.h"
 #include "hostio/speaker.h"
 #include "hostio/speaker_backends.h"
 #include "installer/alert.h"
@@ -21,8 +22,9 @@
 #include "installer/terminal_ncurses.h"
 #include "installer/ui.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace installer;
+  if (blaron::PrintVersionIfAsked(argc, argv, "blsetup")) return 0;
   // Quit ends with exit code 1 even when standard error is a closed pipe.
   std::signal(SIGPIPE, SIG_IGN);
 

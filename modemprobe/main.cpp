@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "blaron/version.h"
 #include "hostio/speaker.h"
 #include "modemprobe/probe.h"
 #include "modemprobe/real_clock.h"
@@ -36,7 +37,8 @@ void StopAndDie(int signal_number) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (blaron::PrintVersionIfAsked(argc, argv, "quorix")) return 0;
   FillClosedStandardDescriptors();
   // A reader that went away must not end the run: the exit code is always 0.
   std::signal(SIGPIPE, SIG_IGN);

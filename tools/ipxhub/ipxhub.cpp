@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 
+#include "blaron/version.h"
 #include "serverlist/ipx.h"
 
 namespace {
@@ -63,6 +64,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (blaron::PrintVersionIfAsked(argc, argv, "ipxhub")) return 0;
   std::string bind_address = "127.0.0.1";
   long port = 213;
   for (int i = 1; i < argc; ++i) {
