@@ -139,7 +139,9 @@ bool IsSystemConsole(dev_t rdev) {
   return false;
 }
 
+// /dev/tty stands for the controlling terminal, whichever it is.
 bool IsOwnTerminal(dev_t rdev) {
+  if (major(rdev) == 5 && minor(rdev) == 0) return true;
   const auto stat_text = ReadSmallFile("/proc/self/stat");
   return stat_text && SameDevice(rdev, ControllingTerminalFromStat(*stat_text));
 }
