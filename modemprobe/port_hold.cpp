@@ -260,7 +260,13 @@ Status TakeUucpLock(const std::string& path, const std::function<void(const std:
     // replaced the stale file meanwhile.
     if (owner == LockOwner::kDead) {
       const auto text = ReadSmallFile(lock);
-      if (text && UucpLockOwner(*text) == dead_pid) ::unlink(lock.c_str());
+      if (text && UucpLockOwner(*text) == dead_pid && ::unlink(lock.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        held.has_temp_path = false;
+        return Status::Error(EBUSY, "the stale lock file " + lock + " (process " + std::to_string(dead_pid) +
+                                        " has ended) cannot be removed: " + ErrorText(error));
+      }
     }
   }
   ::unlink(temp.c_str());
