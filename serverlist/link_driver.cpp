@@ -55,7 +55,9 @@ LinkDriver::~LinkDriver() {
 
 std::uint8_t LinkDriver::IPXInitialize() {
   if (initialized_) return kIpxSuccess;
-  if (!link_ || !link_->Open().ok()) return kIpxNotInstalled;
+  if (!link_) return kIpxNotInstalled;
+  link_open_status_ = link_->Open();
+  if (!link_open_status_.ok()) return kIpxNotInstalled;
   local_ = link_->LocalAddress();
   initialized_ = true;
   delivery_ = std::thread([this] { DeliveryLoop(); });

@@ -38,6 +38,9 @@ class LinkDriver final : public IpxDriver {
   void IPXRelinquishControl() override;
   void EndOfProgram() override;
 
+  // Why IPXInitialize answered F0h, when the link would not open.
+  const hostio::Status& LinkOpenStatus() const { return link_open_status_; }
+
   // The longest a RelinquishControl waits when nothing happens.
   static constexpr std::chrono::milliseconds kRelinquishWait{40};
   static constexpr std::size_t kMaxSockets = 16;
@@ -55,6 +58,7 @@ class LinkDriver final : public IpxDriver {
 
   std::unique_ptr<IpxLink> link_;
   bool initialized_ = false;
+  hostio::Status link_open_status_;
   IPXAddress local_ = {};
 
   std::mutex mutex_;
