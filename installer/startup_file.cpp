@@ -34,7 +34,8 @@ std::size_t FindPackageName(std::string_view text) {
 }
 
 int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string& aein) {
-  CopyFile(files, sink, kStartupFile, kStartupBackup);
+  // The backup may hold what the start-up file holds (a NET USE password, say).
+  CopyFile(files, sink, kStartupFile, kStartupBackup, CopyPermissions::kLikeSource);
   if (aein.size() + kNewLine.size() > kTextLimit) {
     StepError e;
     e.generic_code = generic_code::kStringOverflow;
