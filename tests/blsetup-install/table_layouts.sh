@@ -8,38 +8,6 @@
 . "$(dirname "$0")/lib.sh"
 command -v dbfcreate >/dev/null || { echo "SKIPPED: shapelib's dbfcreate is not installed"; exit 77; }
 
-# expected_table TABLE OUT KEY=VALUE...: TABLE as BLSETUP should leave it:
-# each key's first record gets VALUE in BLVAL, blank-padded, placed by the
-# field list as dbfread reads it; the date is today's.
-expected_table() {
-  /usr/bin/python3 - "$@" <<'PY'
-import datetime
-import sys
-from dbfread import DBF
-
-table, out, *pairs = sys.argv[1:]
-data = bytearray(open(table, 'rb').read())
-header_length = int.from_bytes(data[8:10], 'little')
-record_length = int.from_bytes(data[10:12], 'little')
-offsets, at = {}, 1
-for f in DBF(table).fields:
-    offsets[f.name] = (at, f.length)
-    at += f.length
-names = []
-for r in range(int.from_bytes(data[4:8], 'little')):
-    start = header_length + r * record_length
-    names.append(bytes(data[start + offsets['BLPARM'][0]:start + sum(offsets['BLPARM'])]).decode().strip())
-for pair in pairs:
-    key, value = pair.split('=', 1)
-    start = header_length + names.index(key) * record_length + offsets['BLVAL'][0]
-    width = offsets['BLVAL'][1]
-    data[start:start + width] = value.encode().ljust(width)[:width]
-today = datetime.date.today()
-data[1:4] = bytes([today.year - 1900, today.month, today.day])
-open(out, 'wb').write(data)
-PY
-}
-
 # patch_field TABLE FIELD WIDTH RECORD-LENGTH-CHANGE: the width byte of
 # FIELD's descriptor and the record length in the header, changed in place.
 patch_field() {
