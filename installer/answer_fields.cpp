@@ -56,7 +56,8 @@ FieldExit FieldEditor::Apply(const Key& key) {
     return key.code == KeyCode::kEnter || key.code == KeyCode::kDown || key.code == KeyCode::kTab ? FieldExit::kNext
                                                                                                   : FieldExit::kStay;
   }
-  // Keys that do nothing in a field leave the cursor past the end as well.
+  // A full field takes characters again after a key that moves or edits;
+  // keys that do nothing in a field leave it full.
   if (key.code != KeyCode::kChar && key.code != KeyCode::kEsc && key.code != KeyCode::kAlt &&
       key.code != KeyCode::kOther && key.code != KeyCode::kIns) {
     past_end_ = false;
