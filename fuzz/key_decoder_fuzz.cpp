@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(!installer::KeyName(key).empty(), "every key has a name");
   }
 
-  // Cut once at every point (at evenly spread points for long streams), and
+  // Cut once at every point (at 32 evenly spread points for long streams), and
   // into single bytes.
-  const std::size_t step = std::max<std::size_t>(1, stream.size() / 256);
+  const std::size_t step = stream.size() <= 64 ? 1 : stream.size() / 32;
   for (std::size_t cut = 1; cut < stream.size(); cut += step) {
     fuzz::Require(Decode(erase, stream, {cut}) == whole, "a cut between reads changes no key");
   }

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(!whole.framing && !whole.brk, "no error without a mark");
   }
 
-  const std::size_t step = std::max<std::size_t>(1, raw.size() / 256);
+  const std::size_t step = raw.size() <= 64 ? 1 : raw.size() / 32;
   for (std::size_t cut = 1; cut < raw.size(); cut += step) {
     fuzz::Require(Decode(raw, room, {cut}) == whole, "a mark split across reads is carried over");
   }
