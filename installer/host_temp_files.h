@@ -1,0 +1,30 @@
+#pragma once
+// BLSETUP's temporary files: a file that replaces another is written beside
+// it, under a name ".BLSETUP-XXXXXX" in the same directory, and renamed into
+// place when whole. Each one is registered here from its creation until it is
+// renamed or removed, so that an end that skips the normal way out (the
+// alert's Quit, a signal) can remove what is left: RemoveAllTempFiles runs at
+// exit and is safe to call from a signal handler.
+
+#include <string>
+
+namespace installer {
+
+inline constexpr const char* kTempFilePrefix = ".BLSETUP-";
+
+struct TempFile {
+  int fd = -1;  // -1 when the file could not be made (errno says why)
+  std::string path;
+};
+
+// A new, empty file of mode 0600 in the directory dir, open for reading and
+// writing.
+TempFile CreateTempFileIn(const std::string& dir);
+// The file was renamed into place: it is no longer BLSETUP's to remove.
+void ForgetTempFile(const std::string& path);
+// Removes the file and forgets it.
+void RemoveTempFile(const std::string& path);
+// Removes every file still registered.
+void RemoveAllTempFiles();
+
+}  // namespace installer
