@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -30,8 +30,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kMaxPackets = 10;  // one per receive slot: none waits for a free slot
 constexpr IPXAddress kLocal = {{0x00, 0x00, 0x00, 0x2A}, {0x02, 0x00, 0x00, 0x00, 0x00, 0x07}, {0, 0}};
 
-// Hands out the packets, then reports itself idle once the delivery thread
-// is back for more: by then every packet has been taken to a slot or dropped.
+// Hands out the packets once the query has gone out (as a network would),
+// then reports itself idle when the receive thread is back for more: by then
+// every packet has been taken to a slot or dropped.
 class ScriptedLink final : public IpxLink {
  public:
   struct Shared {
@@ -39,16 +40,18 @@ class ScriptedLink final : public IpxLink {
     std::condition_variable changed;
     std::deque<Bytes> incoming;
     std::vector<Bytes> sent;
-    bool waiting = false;  // the delivery thread waits in Receive with nothing left
+    bool waiting = false;  // the receive thread waits in Receive with nothing to take
     bool woken = false;
 
+    bool ReadyLocked() const { return !sent.empty() && !incoming.empty(); }
+    bool IdleLocked() const { return !sent.empty() && incoming.empty() && waiting; }
     bool Idle() {
       std::lock_guard lock(mutex);
-      return incoming.empty() && waiting;
+      return IdleLocked();
     }
     bool WaitIdle() {
       std::unique_lock lock(mutex);
-      return changed.wait_for(lock, std::chrono::seconds(20), [this] { return incoming.empty() && waiting; });
+      return changed.wait_for(lock, std::chrono::seconds(20), [this] { return IdleLocked(); });
     }
   };
   explicit ScriptedLink(Shared& shared) : shared_(shared) {}
@@ -58,17 +61,18 @@ class ScriptedLink final : public IpxLink {
   hostio::Status Send(std::span<const std::uint8_t> packet) override {
     std::lock_guard lock(shared_.mutex);
     shared_.sent.emplace_back(packet.begin(), packet.end());
+    shared_.changed.notify_all();
     return hostio::Status::Ok();
   }
   std::size_t Receive(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
     std::unique_lock lock(shared_.mutex);
-    if (shared_.incoming.empty()) {
+    if (!shared_.ReadyLocked()) {
       shared_.waiting = true;
       shared_.changed.notify_all();
-      shared_.changed.wait_for(lock, timeout, [this] { return shared_.woken; });
+      shared_.changed.wait_for(lock, timeout, [this] { return shared_.woken || shared_.ReadyLocked(); });
       shared_.waiting = false;
-      shared_.woken = false;
-      return 0;
+      const bool woken = std::exchange(shared_.woken, false);
+      if (woken || !shared_.ReadyLocked()) return 0;
     }
     const Bytes packet = std::move(shared_.incoming.front());
     shared_.incoming.pop_front();
@@ -125,7 +129,22 @@ class StillClock final : public Clock {
 class NoKeys final : public Console {
  public:
   bool KeyWaiting() override { return false; }
+  bool AbortRequested() override { return false; }
   void ShowAt(int, int, std::string_view) override { fuzz::Require(false, "SAPOUT.TXT can be created"); }
+};
+
+class TextOutput final : public OutputFile {
+ public:
+  explicit TextOutput(std::string& text) : text_(text) {}
+  int WriteLine(std::string_view line) override {
+    text_ += line;
+    return 0;
+  }
+  int Flush() override { return 0; }
+  int Close() override { return 0; }
+
+ private:
+  std::string& text_;
 };
 
 std::string Hex(const std::uint8_t* bytes, std::size_t n) {
@@ -186,21 +205,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScriptedLink::Shared link;
   link.incoming.assign(packets.begin(), packets.end());
-  char* text = nullptr;
-  std::size_t text_size = 0;
+  std::string out;
   int exit_code = -1;
   {
-    LinkDriver driver(std::make_unique<ScriptedLink>(link));
+    // A queue with room for every packet, but not the real one's size: it is
+    // made for each input.
+    LinkDriver driver(std::make_unique<ScriptedLink>(link), std::size_t{64} << 10);
     QuickDriver quick(driver, link);
     StillClock clock(link);
     NoKeys console;
-    SrvlistHost host{quick, clock, console, [&](int*) { return open_memstream(&text, &text_size); }};
+    SrvlistHost host{quick, clock, console, [&](int*) { return std::make_unique<TextOutput>(out); }};
     const char* const argv[] = {"SRVLIST", checkwrd, nullptr};
     exit_code = RunSrvlist(2, argv, host);
   }
-  const std::string out(text, text_size);
-  std::free(text);
-
   fuzz::Require(exit_code == 0, "SRVLIST ends normally");
   fuzz::Require(link.sent.size() == 1, "one query is sent");
   const Bytes& query = link.sent.front();
