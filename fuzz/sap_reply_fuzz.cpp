@@ -163,7 +163,7 @@ std::string ExpectedLine(const std::uint8_t* entry) {
   std::string name;
   for (std::size_t i = 0; i < 48 && entry[2 + i] != 0; ++i) {
     const char c = static_cast<char>(entry[2 + i]);
-    name += (c == '\r' || c == '\n') ? '?' : c;
+    name += (c == '\r' || c == '\n' || c == '\x1A') ? '?' : c;  // a line end, the DOS end of file
   }
   const std::uint8_t socket_swapped[2] = {entry[61], entry[60]};  // shown as the PC's word
   const auto hops = static_cast<std::int16_t>(entry[62] << 8 | entry[63]);
@@ -234,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(end != std::string::npos, "every line ends with CR LF");
     lines.push_back(out.substr(at, end + 2 - at));
     fuzz::Require(lines.back().find_first_of("\r\n") == lines.back().size() - 2, "no line break inside a line");
+    fuzz::Require(lines.back().find('\x1A') == std::string::npos, "no end-of-file mark inside the file");
     at = end + 2;
   }
   std::vector<std::string> expected = ExpectedLines(packets, socket);
