@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(whole.size() <= stream.size(), "at most one key per byte");
   for (const Key& key : whole) {
     fuzz::Require(key.code >= KeyCode::kChar && key.code <= KeyCode::kOther, "a key the installer knows");
-    fuzz::Require(key.code == KeyCode::kChar || key.ch == 0, "only typed characters carry a byte");
+    fuzz::Require(key.code == KeyCode::kChar || key.code == KeyCode::kAlt || key.ch == 0,
+                  "only typed characters and Alt keys carry a byte");
     fuzz::Require(!installer::KeyName(key).empty(), "every key has a name");
   }
 
