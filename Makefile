@@ -2,11 +2,14 @@
 # make test     install everything, build (plain, sanitized, clang), run every test
 # make bench    build and run the benchmarks
 # make package  build the Debian package (build-deb/*.deb) and check it with lintian
+# make fuzz     build the fuzz targets with clang and run each FUZZ_SECONDS (60)
 
 BUILD       ?= build
 BUILD_SAN   ?= build-san
 BUILD_CLANG ?= build-clang
 BUILD_DEB   ?= build-deb
+BUILD_FUZZ  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 CMAKE_GEN   := -G Ninja
 # Our own builds treat warnings as errors; WERROR=OFF for a compiler newer
@@ -14,7 +17,7 @@ CMAKE_GEN   := -G Ninja
 WERROR      ?= ON
 OURS        := -DBLARON_WERROR=$(WERROR)
 
-.PHONY: all deps deps-demo deps-package build build-programs build-san build-clang test unit demo bench package clean
+.PHONY: all deps deps-demo deps-package build build-programs build-san build-clang test unit demo bench package fuzz clean
 
 all: build
 
@@ -75,5 +78,8 @@ package: deps-package
 	@lintian --fail-on error $(BUILD_DEB)/*.deb
 	@echo "package: $$(ls $(BUILD_DEB)/*.deb)"
 
+fuzz:
+	@BUILD_FUZZ=$(BUILD_FUZZ) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB) $(BUILD_FUZZ)
