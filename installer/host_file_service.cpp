@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "installer/temp_files.h"
 
 namespace installer {
 namespace {
@@ -18,6 +21,23 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP
 
 bool IsDiskFull(int errno_value) {
   return errno_value == ENOSPC || errno_value == EDQUOT || errno_value == EFBIG;
+}
+
+DosIo WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data) {
+  DosIo io;
+  while (io.count < data.size()) {
+    ssize_t n = ::pwrite(fd, data.data() + io.count, data.size() - io.count,
+                         static_cast<off_t>(offset + io.count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A full disk gives a short count and no error, as DOS did.
+      if (!IsDiskFull(errno)) io.dos_error = DosErrorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;
+    io.count += static_cast<std::size_t>(n);
+  }
+  return io;
 }
 
 // Takes both kinds of host lock, so that a holder of either is seen.
@@ -59,20 +79,7 @@ class HostFile final : public DosFile {
   }
 
   DosIo WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    DosIo io;
-    while (io.count < data.size()) {
-      ssize_t n = ::pwrite(fd_, data.data() + io.count, data.size() - io.count,
-                           static_cast<off_t>(offset + io.count));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        // A full disk gives a short count and no error, as DOS did.
-        if (!IsDiskFull(errno)) io.dos_error = DosErrorFromErrno(errno);
-        break;
-      }
-      if (n == 0) break;
-      io.count += static_cast<std::size_t>(n);
-    }
-    return io;
+    return WriteAll(fd_, offset, data);
   }
 
   std::uint64_t Size() override {
@@ -214,34 +221,19 @@ int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const st
     if (int e = TakeLocks(fd, true); e != 0) return e;
   }
 
-  std::string dir = DirectoryOf(target);
-  std::vector<char> temp(dir.begin(), dir.end());
-  const std::string pattern = "/.BLSETUP-XXXXXX";
-  temp.insert(temp.end(), pattern.begin(), pattern.end());
-  temp.push_back('\0');
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  FdCloser closer(fd);
-  auto fail = [&](int e) {
-    ::unlink(temp.data());
-    return e;
-  };
-  if (::fchmod(fd, new_mode) != 0) return fail(DosErrorFromErrno(errno));
+  int errno_value = 0;
+  std::unique_ptr<TempFile> temp = TempFile::Create(DirectoryOf(target), &errno_value);
+  if (!temp) return DosErrorFromErrno(errno_value);
+  if (::fchmod(temp->fd(), new_mode) != 0) return DosErrorFromErrno(errno);
   if (r.dos_error == 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
     // Only root can give the file back its owner; for anybody else this
     // fails and the new file is the user's own, as any editor would leave it.
-    (void)::fchown(fd, old.st_uid, old.st_gid);
+    (void)::fchown(temp->fd(), old.st_uid, old.st_gid);
   }
-  HostFile temp_file(closer.release());
-  DosIo io = temp_file.WriteAt(0, content);
-  if (io.count != content.size()) return fail(io.dos_error != 0 ? io.dos_error : dos_error::kDiskFull);
-  if (int e = temp_file.Flush(); e != 0) return fail(e);
-  if (::rename(temp.data(), target.c_str()) != 0) return fail(DosErrorFromErrno(errno));
-  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  DosIo io = WriteAll(temp->fd(), 0, content);
+  if (io.count != content.size()) return io.dos_error != 0 ? io.dos_error : dos_error::kDiskFull;
+  if (::fsync(temp->fd()) != 0) return DosErrorFromErrno(errno);
+  if (int e = temp->PutInPlace(target); e != 0) return DosErrorFromErrno(e);
   return dos_error::kNone;
 }
 
