@@ -142,10 +142,17 @@ int DosErrorFromErrno(int errno_value) {
   }
 }
 
-bool HostFileService::FileExists(const std::string& dos_path) {
+DosFind HostFileService::FileExists(const std::string& dos_path) {
   ResolvedPath r = map_.Resolve(dos_path);
+  if (r.dos_error == dos_error::kFileNotFound || r.dos_error == dos_error::kPathNotFound) return {};
+  if (r.dos_error != 0) return {false, r.dos_error};
   struct stat st {};
-  return r.dos_error == 0 && ::stat(r.host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(r.host_path.c_str(), &st) != 0) {
+    // A link to nothing, or a file removed since the directory was read.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {false, DosErrorFromErrno(errno)};
+  }
+  return {S_ISREG(st.st_mode), dos_error::kNone};
 }
 
 bool HostFileService::DirectoryExists(const std::string& dos_path) {

@@ -33,7 +33,7 @@ void InstallStages::CloseTables(Installation& run) {
 void InstallStages::DistributionCheck(Installation& run) {
   Ui& ui = run.ui;
   run.blsetup.Line();
-  if (DistributionIncomplete(files_)) run.vars.FILEMISS = 1;
+  if (DistributionIncomplete(files_, Sink(run))) run.vars.FILEMISS = 1;
   if (run.vars.FILEMISS != 1) return;
 
   ui.SetDefaultColour();
@@ -89,7 +89,9 @@ void InstallStages::CopyFiles(Installation& run) {
   ui.SetDefaultColour();
 
   run.blsetup.Line();
-  if (files_.FileExists(kConfigTable)) vars.BLEXIST = 1;
+  // Not knowing counts as an earlier installation: its data is then
+  // replaced only after the question.
+  if (FileExistsForStep(files_, Sink(run), kConfigTable, /*when_given_up=*/true)) vars.BLEXIST = 1;
   if (vars.BLEXIST == 1) {
     run.blsetup.Line();
     ScreenSnapshot saved = ui.SaveScreen();
@@ -194,7 +196,8 @@ void InstallStages::UpdateConfiguration(Installation& run) {
 void InstallStages::StartupFile(Installation& run) {
   InstallerVariables& vars = run.vars;
   run.blsetup.Line();
-  if (!files_.FileExists(kStartupFile)) {
+  // A start-up file that could not be looked for is left alone, as a missing one.
+  if (!FileExistsForStep(files_, Sink(run), kStartupFile, /*when_given_up=*/false)) {
     vars.MODAE = "N";
     return;
   }
