@@ -206,10 +206,10 @@ int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const st
   // A start-up file that is a link stays one: the file it names is replaced.
   std::string target = r.host_path;
   if (r.dos_error == 0) {
-    if (char* real = ::realpath(r.host_path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
+    char* real = ::realpath(r.host_path.c_str(), nullptr);
+    if (real == nullptr) return DosErrorFromErrno(errno);
+    target = real;
+    std::free(real);
   }
 
   mode_t mask = ::umask(0);

@@ -202,7 +202,7 @@ void InstallStages::StartupFile(Installation& run) {
     return;
   }
   run.blsetup.Line();
-  TextRead aein = ReadTextFile(files_, kStartupFile);
+  TextRead aein = ReadTextFileForStep(files_, Sink(run), kStartupFile);
   if (!aein.readable) {
     // Replacing a file we could not read would lose it: the stage is skipped.
     vars.MODAE = "N";

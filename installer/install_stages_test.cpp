@@ -240,6 +240,20 @@ TEST_F(InstallStagesTest, AStartupFileThatCouldNotBeLookedForIsLeftAloneAfterThe
   EXPECT_EQ(Row(shown(), 22), "  COLD boot (turn off/on) system before running BLARON!");
 }
 
+TEST_F(InstallStagesTest, AStartupFileThatCannotBeOpenedGoesToTheAlertAndIsLeftAlone) {
+  files_.AddFile(kStartupFile, "REM\r\n");
+  files_.open_errors[kStartupFile] = dos_error::kGeneralFailure;
+  // Copy Y, paging N; Retry once, then Default; the completion keys.
+  EXPECT_EQ(Run(Script({{kEnter}, Typed("n"), {kEnter}, Typed("rd"), Typed("xy")})), 0);
+  const Screen& alert = terminal_->ScreenAtKey(3);
+  EXPECT_THAT(alert.ToString(), HasSubstr("Error BASE/2012  Open error: C:\\AUTOEXEC.BAT"));
+  EXPECT_THAT(alert.ToString(), HasSubstr("(DOS Error 31)"));
+  EXPECT_EQ(terminal_->ScreenAtKey(4).ToString(), alert.ToString());
+  EXPECT_EQ(terminal_->keys_left(), 0u);
+  EXPECT_EQ(files_.Content(kStartupFile), "REM\r\n");
+  EXPECT_EQ(files_.Content(kStartupBackup), std::nullopt);
+}
+
 TEST_F(InstallStagesTest, MissingRecordsGiveTheFatalErrorScreenWithTheLastNumber) {
   DbfBuilder table;
   table.Add({"PDISABLE", "Y"}).Add({"DPREFIX", ""}).Add({"POCHECK", "N"}).Add({"ECPAGER", ""});
