@@ -1,10 +1,13 @@
 #include "installer/blsetup.h"
 
+#include "installer/statement_numbers.h"
+
 namespace installer {
 namespace {
 
 // Normal end: after the completion screens and after the abort screen.
 int NormalEnd(Installation& run, Stages& stages) {
+  run.blsetup.SetLine(statement::kNormalEnd);
   stages.CloseTables(run);
   run.ui.SetDefaultColour();
   run.ui.CursorOn();
@@ -15,38 +18,38 @@ int NormalEnd(Installation& run, Stages& stages) {
 }  // namespace
 
 int RunBlsetup(Ui& ui, ErrorHandler& errors, CallTrace& trace, Stages& stages) {
-  TraceLevel blsetup(trace, "BLSETUP");
+  TraceLevel blsetup(trace, "BLSETUP", statement::kStartUp);
   Installation run{ui, errors, trace, blsetup, {}};
 
   // Start-up. The read has no status text, fields are left only by a key and
   // Esc does nothing in a read: that is how Ui::Read always behaves.
-  blsetup.Line();
+  blsetup.SetLine(statement::kStartUp);
   stages.CloseTables(run);
   ui.Clear();
   run.vars = InstallerVariables{};
 
-  blsetup.Line();
+  blsetup.SetLine(statement::kDistributionCheck);
   stages.DistributionCheck(run);
   if (run.vars.FILEMISS == 1) {
     ui.RestoreTerminal();
     return 0;
   }
 
-  blsetup.Line();
+  blsetup.SetLine(statement::kCopyQuestion);
   stages.CopyQuestion(run);
   if (run.vars.COPYOK != "Y") {
-    blsetup.Line();
+    blsetup.SetLine(statement::kAbortScreen);
     stages.AbortScreen(run);
     return NormalEnd(run, stages);
   }
 
-  blsetup.Line();
+  blsetup.SetLine(statement::kCopyingFiles);
   stages.CopyFiles(run);
 
   if (run.vars.BLEXIST == 0 || run.vars.SAVOLD == "N") {
-    blsetup.Line();
+    blsetup.SetLine(statement::kDefaultsDialogue);
     stages.DefaultsDialogue(run);
-    blsetup.Line();
+    blsetup.SetLine(statement::kUpdatingConfiguration);
     stages.UpdateConfiguration(run);
     if (run.vars.ERRORFLAG > 0) {
       ui.RestoreTerminal();
@@ -54,9 +57,9 @@ int RunBlsetup(Ui& ui, ErrorHandler& errors, CallTrace& trace, Stages& stages) {
     }
   }
 
-  blsetup.Line();
+  blsetup.SetLine(statement::kStartupFileExists);
   stages.StartupFile(run);
-  blsetup.Line();
+  blsetup.SetLine(statement::kCompletion);
   stages.Completion(run);
   return NormalEnd(run, stages);
 }

@@ -14,7 +14,8 @@ namespace installer {
 
 // What every stage works with. `blsetup` is the trace level of the main
 // procedure BLSETUP: the stages' statements belong to it and mark their
-// lines with blsetup.Line(); MODAEFILE enters a level of its own.
+// numbers (statement_numbers.h) with blsetup.SetLine(); MODAEFILE enters a
+// level of its own.
 struct Installation {
   Ui& ui;
   ErrorHandler& errors;

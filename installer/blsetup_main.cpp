@@ -17,9 +17,9 @@
 #include "installer/call_trace.h"
 #include "installer/drive_map.h"
 #include "installer/host_file_service.h"
+#include "installer/host_temp_files.h"
 #include "installer/install_plan.h"
 #include "installer/install_stages.h"
-#include "installer/temp_files.h"
 #include "installer/terminal_ncurses.h"
 #include "installer/ui.h"
 
@@ -71,7 +71,7 @@ int main() {
     std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
     return 2;
   }
-  SetEndSignalCleanup(RemoveLiveTempFiles);
+  SetEndSignalCleanup(RemoveAllTempFiles);
   if (!speaker) speaker = std::make_unique<BellSpeaker>(*terminal);
 
   Ui ui(*terminal, *speaker);

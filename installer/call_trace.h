@@ -3,11 +3,12 @@
 // the "Called from" lines of the unexpected-error alert's quit sequence.
 //
 // A level is entered with a TraceLevel object on the stack and left when that
-// object goes; the level's code marks its statements with Line():
+// object goes; the level's code marks its statements with SetLine() and
+// the procedure's own statement numbers (statement_numbers.h):
 //
-//   TraceLevel level(trace, "MODAEFILE");
-//   level.Line();                 // the C++ source line identifies the statement
-//   CopyFile(...);                // an error in here lists MODAEFILE(<line>)
+//   TraceLevel level(trace, "MODAEFILE", statement::kStartupScreen);
+//   level.SetLine(statement::kBackupCopy);
+//   CopyFile(...);                // an error in here lists MODAEFILE(3)
 //
 // Built-in operations (the file copy, the table open, the table search and
 // its steps) enter a level of their own with line 0:

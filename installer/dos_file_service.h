@@ -32,6 +32,15 @@ struct DosIo {
   int dos_error = dos_error::kNone;
 };
 
+// A move from one file to another (DosFile::CopyFrom).
+struct DosCopyIo {
+  std::size_t count = 0;
+  bool source_ended = false;
+  // Set when reading the source failed; dos_error then belongs to the read.
+  bool read_failed = false;
+  int dos_error = dos_error::kNone;
+};
+
 // One open file. Closing happens when the object goes away; locks taken by
 // the open go with it.
 class DosFile {
@@ -43,6 +52,20 @@ class DosFile {
   virtual std::uint64_t Size() = 0;
   // Puts everything written so far on the disk.
   virtual int Flush() = 0;
+  // Moves up to count bytes of source from offset into this file at the same
+  // offset. As with WriteAt, a full disk is a short count with no error;
+  // source_ended says the source had no more bytes. This version goes
+  // through a buffer; a backend may move the bytes without one.
+  virtual DosCopyIo CopyFrom(DosFile& source, std::uint64_t offset, std::size_t count);
+};
+
+// A copy being written beside its target under a temporary name. Commit puts
+// it in place of the target in one step; an object that goes without a
+// successful Commit takes its temporary file with it.
+class PendingFile : public DosFile {
+ public:
+  // 0 once the file stands under the target's name.
+  virtual int Commit() = 0;
 };
 
 // A find-first: whether the file is there, or the DOS error that kept the
@@ -59,6 +82,22 @@ enum class OpenMode { kRead, kReadWrite };
 // program holds exclusively and keeps others from holding it exclusively while
 // it is open; kExclusive refuses a file anybody else holds at all.
 enum class Sharing { kShared, kExclusive };
+
+// Whose permissions a new copy takes.
+enum class CopyPermissions {
+  // As cp makes them: a new target gets the source's permission bits less
+  // the umask; a target that exists keeps its mode and, where possible, its
+  // owner.
+  kLikeCp,
+  // The source's mode and, where possible, its owner; where the owner
+  // cannot be given, no more users can read the copy than the source.
+  kLikeSource,
+};
+
+struct DosPending {
+  std::unique_ptr<PendingFile> file;  // null when the create failed
+  int dos_error = dos_error::kNone;
+};
 
 struct DosOpen {
   std::unique_ptr<DosFile> file;  // null when the open failed
@@ -77,6 +116,12 @@ class DosFileService {
   // Creates the file, or cuts an existing one to nothing, open for writing and
   // held exclusively. A read-only file is refused with error 5.
   virtual DosOpen Create(const std::string& dos_path) = 0;
+  // True when both names lead to one and the same file.
+  virtual bool SameFile(const std::string& dos_path_a, const std::string& dos_path_b) = 0;
+  // A new file for the copy of source that will replace dos_path, made
+  // beside it; an existing dos_path is held exclusively until the copy is put
+  // in place or given up. Refused like Create.
+  virtual DosPending CreateBeside(const std::string& dos_path, DosFile& source, CopyPermissions permissions) = 0;
   // Replaces the whole file with content in one step: either the new content
   // is complete on the disk or the old file is untouched. 0 on success.
   virtual int ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) = 0;

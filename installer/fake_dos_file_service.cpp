@@ -50,6 +50,43 @@ class FakeFile final : public DosFile {
 
 }  // namespace
 
+class FakePendingFile final : public PendingFile {
+ public:
+  FakePendingFile(FakeDosFileService* service, std::string key)
+      : entry_(std::make_shared<FakeDosFileService::Entry>()), file_(entry_, service), service_(service),
+        key_(std::move(key)) {
+    ++service_->pending_copies;
+  }
+  ~FakePendingFile() override {
+    if (!committed_) {
+      --service_->pending_copies;
+      if (service_->disk_free) *service_->disk_free += entry_->bytes.size();
+    }
+  }
+  DosIo ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override { return file_.ReadAt(offset, buffer); }
+  DosIo WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    return file_.WriteAt(offset, data);
+  }
+  std::uint64_t Size() override { return file_.Size(); }
+  int Flush() override { return 0; }
+  int Commit() override {
+    if (committed_) return 0;
+    auto& slot = service_->entries_[key_];
+    if (slot && service_->disk_free) *service_->disk_free += slot->bytes.size();
+    slot = entry_;
+    committed_ = true;
+    --service_->pending_copies;
+    return 0;
+  }
+
+ private:
+  std::shared_ptr<FakeDosFileService::Entry> entry_;
+  FakeFile file_;
+  FakeDosFileService* service_;
+  std::string key_;
+  bool committed_ = false;
+};
+
 void FakeDosFileService::AddFile(const std::string& dos_path, const std::string& content) {
   auto entry = std::make_shared<Entry>();
   entry->bytes.assign(content.begin(), content.end());
@@ -128,6 +165,21 @@ DosOpen FakeDosFileService::Create(const std::string& dos_path) {
   if (disk_free) *disk_free += slot->bytes.size();
   slot->bytes.clear();
   return {std::make_unique<FakeFile>(slot, this), 0};
+}
+
+bool FakeDosFileService::SameFile(const std::string& dos_path_a, const std::string& dos_path_b) {
+  return Key(dos_path_a) == Key(dos_path_b) && Find(dos_path_a) != nullptr;
+}
+
+DosPending FakeDosFileService::CreateBeside(const std::string& dos_path, DosFile&, CopyPermissions) {
+  calls.push_back("create " + dos_path);
+  if (auto it = open_errors.find(dos_path); it != open_errors.end()) return {nullptr, it->second};
+  if (int e = ParentError(Key(dos_path)); e != 0) return {nullptr, e};
+  if (Entry* old = Find(dos_path)) {
+    if (old->directory || old->read_only) return {nullptr, dos_error::kAccessDenied};
+    if (old->held_by_other) return {nullptr, dos_error::kSharingViolation};
+  }
+  return {std::make_unique<FakePendingFile>(this, Key(dos_path)), 0};
 }
 
 int FakeDosFileService::ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) {

@@ -40,15 +40,22 @@ class FakeDosFileService final : public DosFileService {
   // read), until erased.
   std::map<std::string, int> lookup_errors;
   std::vector<std::string> calls;
+  // Copies made beside their targets and not (yet) put in place.
+  int pending_copies = 0;
 
   DosFind FileExists(const std::string& dos_path) override;
   bool DirectoryExists(const std::string& dos_path) override;
   int MakeDirectory(const std::string& dos_path) override;
   DosOpen Open(const std::string& dos_path, OpenMode mode, Sharing sharing) override;
   DosOpen Create(const std::string& dos_path) override;
+  // Paths of one file compare equal ignoring case; not logged in calls.
+  bool SameFile(const std::string& dos_path_a, const std::string& dos_path_b) override;
+  // Logged as "create"; the copy takes the target's place on Commit.
+  DosPending CreateBeside(const std::string& dos_path, DosFile& source, CopyPermissions permissions) override;
   int ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) override;
 
  private:
+  friend class FakePendingFile;
   // 0 when the directory that would hold dos_path exists, otherwise 3.
   int ParentError(const std::string& key);
   std::map<std::string, std::shared_ptr<Entry>> entries_;

@@ -1,12 +1,9 @@
 #include "installer/file_copy.h"
 
-#include <array>
 #include <cstdint>
 
 namespace installer {
 namespace {
-
-constexpr std::size_t kBlockBytes = 32 * 1024;
 
 StepError CopyError(int generic, int service_code, int dos_error, const std::string& file) {
   StepError e;
@@ -21,10 +18,23 @@ StepError CopyError(int generic, int service_code, int dos_error, const std::str
   return e;
 }
 
+// Renames the copy into place; a rename that fails is a write of the target
+// that failed. False when the user gave it up (the old target stays).
+bool PutInPlace(PendingFile& copy, ErrorSink& sink, const std::string& target) {
+  while (int e = copy.Commit()) {
+    if (sink.Raise(CopyError(generic_code::kWriteError, 2016, e, target)) == Recovery::kDefault) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& source,
-                     const std::string& target) {
+CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& source, const std::string& target,
+                     CopyPermissions permissions) {
+  // Installing from the install directory itself: nothing to copy, and
+  // writing the file while reading it would destroy it.
+  if (files.SameFile(source, target)) return CopyOutcome::kInPlace;
+
   DosOpen in;
   for (;;) {
     in = files.Open(source, OpenMode::kRead, Sharing::kShared);
@@ -34,46 +44,48 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
       return CopyOutcome::kGivenUp;
     }
   }
-  DosOpen out;
+  DosPending out;
   for (;;) {
-    out = files.Create(target);
+    out = files.CreateBeside(target, *in.file, permissions);
     if (out.file) break;
-    if (sink.Raise(CopyError(generic_code::kCreateError, 2012, out.dos_error, target)) ==
-        Recovery::kDefault) {
+    if (sink.Raise(CopyError(generic_code::kCreateError, 2012, out.dos_error, target)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
   }
 
-  std::array<std::uint8_t, kBlockBytes> block;
   std::uint64_t offset = 0;
-  for (;;) {
-    DosIo got = in.file->ReadAt(offset, block);
-    while (got.dos_error != 0) {
-      if (sink.Raise(CopyError(generic_code::kReadError, 2011, got.dos_error, source)) ==
-          Recovery::kDefault) {
-        return CopyOutcome::kGivenUp;
-      }
-      got = in.file->ReadAt(offset, block);
-    }
-    if (got.count == 0) break;
+  for (bool ended = false; !ended;) {
     std::size_t done = 0;
-    while (done < got.count) {
-      DosIo put = out.file->WriteAt(offset + done, std::span(block).subspan(done, got.count - done));
-      done += put.count;
-      if (done == got.count) break;
-      if (sink.Raise(CopyError(generic_code::kWriteError, 2016, put.dos_error, target)) ==
-          Recovery::kDefault) {
+    while (done < kCopyBlockBytes) {
+      DosCopyIo io = out.file->CopyFrom(*in.file, offset + done, kCopyBlockBytes - done);
+      done += io.count;
+      if (io.read_failed) {
+        // Nothing of the target is touched yet: giving up keeps it whole.
+        if (sink.Raise(CopyError(generic_code::kReadError, 2011, io.dos_error, source)) == Recovery::kDefault) {
+          return CopyOutcome::kGivenUp;
+        }
+        continue;
+      }
+      if (io.source_ended) {
+        ended = true;
+        break;
+      }
+      if (done == kCopyBlockBytes) break;
+      if (sink.Raise(CopyError(generic_code::kWriteError, 2016, io.dos_error, target)) == Recovery::kDefault) {
+        // Copying stops and the partly written target stays.
+        PutInPlace(*out.file, sink, target);
         return CopyOutcome::kGivenUp;
       }
     }
-    offset += got.count;
+    offset += done;
   }
   while (int e = out.file->Flush()) {
     if (sink.Raise(CopyError(generic_code::kWriteError, 2016, e, target)) == Recovery::kDefault) {
+      PutInPlace(*out.file, sink, target);
       return CopyOutcome::kGivenUp;
     }
   }
-  return CopyOutcome::kCopied;
+  return PutInPlace(*out.file, sink, target) ? CopyOutcome::kCopied : CopyOutcome::kGivenUp;
 }
 
 }  // namespace installer

@@ -123,5 +123,32 @@ TEST_F(FileCopyTest, DefaultAfterAShortWriteLeavesThePartlyWrittenTarget) {
   EXPECT_EQ(files_.Content("C:\\BLARON\\BLARON.DAT"), std::string(1234, 'z'));
 }
 
+TEST_F(FileCopyTest, ASourceThatIsItsOwnTargetIsAlreadyInPlace) {
+  files_.AddDirectory("C:\\BLARON");
+  files_.AddFile("C:\\BLARON\\BLARON.DAT", "data");
+  EXPECT_EQ(CopyFile(files_, sink_, "c:\\blaron\\blaron.dat", "C:\\BLARON\\BLARON.DAT"), CopyOutcome::kInPlace);
+  EXPECT_TRUE(sink_.errors.empty());
+  EXPECT_TRUE(files_.calls.empty());
+  EXPECT_EQ(files_.Content("C:\\BLARON\\BLARON.DAT"), "data");
+}
+
+TEST_F(FileCopyTest, TheTargetStaysWholeUntilTheCopyIsComplete) {
+  files_.AddFile("BLARON.CFG", std::string(3 * kCopyBlockBytes / 2, 'n'));
+  files_.AddDirectory("C:\\BLARON");
+  files_.AddFile("C:\\BLARON\\BLARON.CFG", "old table");
+  files_.disk_free = kCopyBlockBytes;
+  // While the alert shows, the old table is still in place.
+  sink_.on_raise = [&](const StepError&) {
+    EXPECT_EQ(files_.Content("C:\\BLARON\\BLARON.CFG"), "old table");
+    EXPECT_EQ(files_.pending_copies, 1);
+    files_.disk_free.reset();
+  };
+  sink_.answers = {Recovery::kRetry};
+  EXPECT_EQ(CopyFile(files_, sink_, "BLARON.CFG", "C:\\BLARON\\BLARON.CFG"), CopyOutcome::kCopied);
+  EXPECT_EQ(sink_.errors.size(), 1u);
+  EXPECT_EQ(files_.Content("C:\\BLARON\\BLARON.CFG"), std::string(3 * kCopyBlockBytes / 2, 'n'));
+  EXPECT_EQ(files_.pending_copies, 0);
+}
+
 }  // namespace
 }  // namespace installer

@@ -19,6 +19,9 @@ class HostFileService final : public DosFileService {
   int MakeDirectory(const std::string& dos_path) override;
   DosOpen Open(const std::string& dos_path, OpenMode mode, Sharing sharing) override;
   DosOpen Create(const std::string& dos_path) override;
+  bool SameFile(const std::string& dos_path_a, const std::string& dos_path_b) override;
+  // The copy is made under a temporary name of host_temp_files.h.
+  DosPending CreateBeside(const std::string& dos_path, DosFile& source, CopyPermissions permissions) override;
   int ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) override;
 
  private:

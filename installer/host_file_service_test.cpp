@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "installer/file_copy.h"
 #include "installer/recording_error_sink.h"
@@ -265,18 +266,84 @@ TEST_F(HostFileServiceTest, AShortCopyWriteIsAShortCountWithoutError) {
   EXPECT_EQ(result, 0);
 }
 
-TEST_F(HostFileServiceTest, CopyingAFileOntoItselfIsRefusedAndLeavesItWhole) {
-  // Run from inside C:\BLARON, a source and its target are the same file:
-  // the copy's own shared lock on the source keeps the create from cutting it.
+TEST_F(HostFileServiceTest, ACopyOfAFileOntoItselfIsAlreadyInPlace) {
+  // Run from inside C:\BLARON, a source and its target are the same file.
   HostFileService inside(DriveMap(tmp_ / "c/BLARON", tmp_ / "c"));
   ::mkdir((tmp_ / "c/BLARON").c_str(), 0755);
   TempDir::Write(tmp_ / "c/BLARON/BLARONS.EXE", "program");
   RecordingErrorSink sink;
-  EXPECT_EQ(CopyFile(inside, sink, "BLARONS.EXE", "C:\\BLARON\\BLARONS.EXE"), CopyOutcome::kGivenUp);
-  ASSERT_EQ(sink.errors.size(), 1u);
-  EXPECT_EQ(sink.errors[0].generic_code, generic_code::kCreateError);
-  EXPECT_EQ(sink.errors[0].dos_error, dos_error::kSharingViolation);
+  EXPECT_EQ(CopyFile(inside, sink, "BLARONS.EXE", "C:\\BLARON\\BLARONS.EXE"), CopyOutcome::kInPlace);
+  EXPECT_TRUE(sink.errors.empty());
   EXPECT_EQ(TempDir::Read(tmp_ / "c/BLARON/BLARONS.EXE"), "program");
+  EXPECT_EQ(Names(tmp_ / "c/BLARON"), std::vector<std::string>{"BLARONS.EXE"});
+}
+
+TEST_F(HostFileServiceTest, ACopyTakesItsPermissionsAsCpOrAsABackup) {
+  struct Case {
+    const char* name;
+    mode_t source_mode;
+    std::optional<mode_t> old_target_mode;
+    CopyPermissions permissions;
+    mode_t umask_bits;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"a new program stays a program", 0755, std::nullopt, CopyPermissions::kLikeCp, 022, 0755},
+      {"the umask narrows a new copy", 0777, std::nullopt, CopyPermissions::kLikeCp, 027, 0750},
+      {"a target that exists keeps its mode", 0755, 0700, CopyPermissions::kLikeCp, 022, 0700},
+      {"a backup takes the source's mode", 0640, 0644, CopyPermissions::kLikeSource, 022, 0640},
+      {"a backup ignores the umask", 0664, std::nullopt, CopyPermissions::kLikeSource, 077, 0664},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tmp_ / "c");
+    ::mkdir((tmp_ / "c").c_str(), 0755);
+    TempDir::Write(tmp_ / "dist/SOURCE.EXE", "bytes");
+    ::chmod((tmp_ / "dist/SOURCE.EXE").c_str(), c.source_mode);
+    if (c.old_target_mode) {
+      TempDir::Write(tmp_ / "c/TARGET.EXE", "old");
+      ::chmod((tmp_ / "c/TARGET.EXE").c_str(), *c.old_target_mode);
+    }
+    int result = InChild([&] {
+      ::umask(c.umask_bits);
+      RecordingErrorSink sink;
+      return static_cast<int>(CopyFile(files_, sink, "SOURCE.EXE", "C:\\TARGET.EXE", c.permissions));
+    });
+    EXPECT_EQ(result, static_cast<int>(CopyOutcome::kCopied));
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp_ / "c/TARGET.EXE").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(TempDir::Read(tmp_ / "c/TARGET.EXE"), "bytes");
+    EXPECT_EQ(Names(tmp_ / "c"), std::vector<std::string>{"TARGET.EXE"});
+  }
+}
+
+TEST_F(HostFileServiceTest, ACopyGivenUpAfterAShortWriteIsPutInPlaceAndOtherwiseLeavesNothing) {
+  TempDir::Write(tmp_ / "dist/BLARON.DAT", std::string(5000, 'n'));
+  TempDir::Write(tmp_ / "c/BLARON.DAT", std::string(3000, 'o'));
+  // Held by another program: the create is refused and Default keeps the old file.
+  {
+    LockHolder holder(tmp_ / "c/BLARON.DAT", LockKind::kFlockShared);
+    RecordingErrorSink sink;
+    EXPECT_EQ(CopyFile(files_, sink, "BLARON.DAT", "C:\\BLARON.DAT"), CopyOutcome::kGivenUp);
+    EXPECT_EQ(TempDir::Read(tmp_ / "c/BLARON.DAT"), std::string(3000, 'o'));
+    EXPECT_EQ(Names(tmp_ / "c"), std::vector<std::string>{"BLARON.DAT"});
+  }
+  // A file size limit stands for a full disk.
+  int result = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    RecordingErrorSink sink;
+    CopyOutcome outcome = CopyFile(files_, sink, "BLARON.DAT", "C:\\BLARON.DAT");
+    return outcome == CopyOutcome::kGivenUp && sink.errors.size() == 1 &&
+                   sink.errors[0].generic_code == generic_code::kWriteError
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(TempDir::Read(tmp_ / "c/BLARON.DAT"), std::string(4096, 'n'));
+  EXPECT_EQ(Names(tmp_ / "c"), std::vector<std::string>{"BLARON.DAT"});
 }
 
 }  // namespace

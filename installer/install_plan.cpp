@@ -55,11 +55,15 @@ std::vector<PlannedCopy> CopyPlan(CopyVariant variant) {
   };
 }
 
-void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant) {
+void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant,
+                 const std::function<void(std::size_t order)>& at_copy) {
   if (variant == CopyVariant::kFresh && !files.DirectoryExists(kInstallDir)) {
     files.MakeDirectory(kInstallDir);
   }
-  for (const PlannedCopy& copy : CopyPlan(variant)) {
+  const std::vector<PlannedCopy> plan = CopyPlan(variant);
+  for (std::size_t order = 0; order < plan.size(); ++order) {
+    const PlannedCopy& copy = plan[order];
+    if (at_copy) at_copy(order);
     std::string target = std::string(kInstallDir) + "\\" + copy.file;
     if (copy.rule == CopyRule::kIfMissing && FileExistsForStep(files, sink, target, /*when_given_up=*/true)) {
       continue;
@@ -74,19 +78,22 @@ void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant) {
 std::vector<ConfigWrite> ConfigWrites(std::string_view pagfunin, std::string_view portin,
                                       std::string_view prein, std::string_view podetectin,
                                       std::string_view ecnamein, std::string_view ecpagein) {
-  if (pagfunin != "Y") return {{"PDISABLE", "Y", 7}};
-  std::vector<ConfigWrite> writes = {{"PDISABLE", "N", 1}, {"COMMPORT", std::string(portin), 2}};
-  if (prein != "  ") writes.push_back({"DPREFIX", std::string(TrimBlanks(prein)), 3});
-  if (podetectin != "N") writes.push_back({"POCHECK", std::string(TrimBlanks(podetectin)), 3});
-  if (!AllBlanks(ecnamein.substr(0, 3))) writes.push_back({"ECNAME", std::string(TrimBlanks(ecnamein)), 4});
-  if (!AllBlanks(ecpagein.substr(0, 6))) writes.push_back({"ECPAGER", std::string(TrimBlanks(ecpagein)), 5});
+  if (pagfunin != "Y") return {{"PDISABLE", "Y", 7, 7}};
+  std::vector<ConfigWrite> writes = {{"PDISABLE", "N", 1, 1}, {"COMMPORT", std::string(portin), 2, 2}};
+  if (prein != "  ") writes.push_back({"DPREFIX", std::string(TrimBlanks(prein)), 3, 3});
+  if (podetectin != "N") writes.push_back({"POCHECK", std::string(TrimBlanks(podetectin)), 3, 4});
+  if (!AllBlanks(ecnamein.substr(0, 3))) writes.push_back({"ECNAME", std::string(TrimBlanks(ecnamein)), 4, 5});
+  if (!AllBlanks(ecpagein.substr(0, 6))) writes.push_back({"ECPAGER", std::string(TrimBlanks(ecpagein)), 5, 6});
   return writes;
 }
 
-int ApplyConfigWrites(WorkArea& table, const std::vector<ConfigWrite>& writes) {
+int ApplyConfigWrites(WorkArea& table, const std::vector<ConfigWrite>& writes,
+                      const std::function<void(int statement, bool value_write)>& at_step) {
   int errorflag = 0;
   for (const ConfigWrite& w : writes) {
+    if (at_step) at_step(w.statement, false);
     if (table.Locate(w.key)) {
+      if (at_step) at_step(w.statement, true);
       table.ReplaceValue(w.value);
     } else {
       errorflag = w.error_number;

@@ -4,6 +4,8 @@
 // configuration records the answers of the defaults dialogue change.
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +55,9 @@ std::vector<PlannedCopy> CopyPlan(CopyVariant variant);
 // order, each existence test made just before its copy. An existence test
 // given up leaves the target alone: an existing file is not replaced by a
 // copy the plan makes only when it is missing, and an optional file is not
-// copied.
-void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant);
+// copied. at_copy(order) runs before the copy of plan entry `order` (0-based).
+void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant,
+                 const std::function<void(std::size_t order)>& at_copy = {});
 
 // One record the configuration update writes, with the error number that a
 // missing record gives.
@@ -62,6 +65,9 @@ struct ConfigWrite {
   std::string key;
   std::string value;
   int error_number = 0;
+  // Which of the seven writes of the update this is, in the order they
+  // stand in it (PDISABLE "N" 1 ... ECPAGER 6, PDISABLE "Y" 7).
+  int statement = 0;
 };
 
 // The records to write: the paging branch when pagfunin is "Y", otherwise the
@@ -73,7 +79,10 @@ std::vector<ConfigWrite> ConfigWrites(std::string_view pagfunin, std::string_vie
 
 // Writes each record it finds; returns ERRORFLAG, the error number of the last
 // record it did not find, or 0. A missing record never stops the sequence.
-int ApplyConfigWrites(WorkArea& table, const std::vector<ConfigWrite>& writes);
+// at_step(statement, value_write) runs before the search for a record and
+// before the write of its value.
+int ApplyConfigWrites(WorkArea& table, const std::vector<ConfigWrite>& writes,
+                      const std::function<void(int statement, bool value_write)>& at_step = {});
 
 std::string_view TrimBlanks(std::string_view text);
 

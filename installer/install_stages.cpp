@@ -2,6 +2,7 @@
 
 #include "installer/install_plan.h"
 #include "installer/startup_file.h"
+#include "installer/statement_numbers.h"
 
 namespace installer {
 namespace {
@@ -26,13 +27,12 @@ WorkArea& InstallStages::Table(Installation& run) {
 }
 
 void InstallStages::CloseTables(Installation& run) {
-  run.blsetup.Line();
   Table(run).CloseAll();
 }
 
 void InstallStages::DistributionCheck(Installation& run) {
   Ui& ui = run.ui;
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kDistributionCheck);
   if (DistributionIncomplete(files_, Sink(run))) run.vars.FILEMISS = 1;
   if (run.vars.FILEMISS != 1) return;
 
@@ -57,20 +57,19 @@ void InstallStages::DistributionCheck(Installation& run) {
 
 void InstallStages::CopyQuestion(Installation& run) {
   Ui& ui = run.ui;
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kCopyQuestion);
   ui.TitleBlock("   Part 1 - File Copy");
   ui.SetDefaultColour();
   ui.Say(7, 10, "The installation program will create a \\BLARON");
   ui.Say(8, 10, "directory on your C: drive and copy the files to it.");
   ui.Say(9, 10, "You will also be asked to enter some initial default");
   ui.Say(10, 10, "values to configure the program.");
-  run.blsetup.Line();
   ui.AskYesNo(16, 10, "Is it OK to copy the files now ?  (Y/N) ", &run.vars.COPYOK, /*only_yes_no=*/false);
 }
 
 void InstallStages::AbortScreen(Installation& run) {
   Ui& ui = run.ui;
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kAbortScreen);
   ui.Clear();
   ui.SetColour("W+/N");
   ui.ConsoleLine("Installation aborted");
@@ -83,17 +82,17 @@ void InstallStages::AbortScreen(Installation& run) {
 void InstallStages::CopyFiles(Installation& run) {
   Ui& ui = run.ui;
   InstallerVariables& vars = run.vars;
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kCopyingFiles);
   ui.SetColour("W+/N");
   ui.Say(18, 10, "             COPYING FILES...");
   ui.SetDefaultColour();
 
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kExistingInstallation);
   // Not knowing counts as an earlier installation: its data is then
   // replaced only after the question.
   if (FileExistsForStep(files_, Sink(run), kConfigTable, /*when_given_up=*/true)) vars.BLEXIST = 1;
   if (vars.BLEXIST == 1) {
-    run.blsetup.Line();
+    run.blsetup.SetLine(statement::kSaveQuestion);
     ScreenSnapshot saved = ui.SaveScreen();
     ui.SetColour("W+/R");
     ui.ClearRegion(5, 15, 10, 60);
@@ -107,14 +106,15 @@ void InstallStages::CopyFiles(Installation& run) {
     ui.RestoreScreen(saved);
   }
 
-  run.blsetup.Line();
-  CopyPackage(files_, Sink(run), ChooseCopyVariant(vars.BLEXIST, vars.SAVOLD));
+  run.blsetup.SetLine(statement::kMakeDirectory);
+  CopyPackage(files_, Sink(run), ChooseCopyVariant(vars.BLEXIST, vars.SAVOLD),
+              [&](std::size_t order) { run.blsetup.SetLine(statement::Copy(order)); });
 }
 
 void InstallStages::DefaultsDialogue(Installation& run) {
   Ui& ui = run.ui;
   InstallerVariables& vars = run.vars;
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kDefaultsDialogue);
   ui.TitleBlock("   Part 2 - Defaults");
   ui.SetColour("GR+/N");
   ui.Say(6, 8, "Information entered here can be changed in BLARON! (F7 key).");
@@ -122,12 +122,11 @@ void InstallStages::DefaultsDialogue(Installation& run) {
   ui.Say(8, 10, "In order to utilize the paging function, an internal");
   ui.Say(9, 10, "or external modem must be installed and attached to,");
   ui.Say(10, 10, "or configured as, either COM1 or COM2.");
-  run.blsetup.Line();
   ui.AskYesNo(12, 10, "Do you want to utilize the paging function ? (Y/N) ", &vars.PAGFUNIN);
   ClearWorkArea(ui);
   if (vars.PAGFUNIN != "Y") return;
 
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kPortAndPrefix);
   ui.Say(9, 10, "Enter the COM port number of your modem (1/2): ");
   ui.Field(9, 58, &vars.PORTIN, "9", IsPort1Or2);
   ui.Say(12, 10, "Does the telephone line this modem will be");
@@ -138,7 +137,7 @@ void InstallStages::DefaultsDialogue(Installation& run) {
   ui.Say(17, 10, "(If not, leave blank and press Enter)");
   ui.Read();
 
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kPowerMonitoring);
   ClearWorkArea(ui);
   ui.Say(8, 10, "In order to utilize power monitoring, a printer");
   ui.Say(9, 10, "must be attached locally to the LPT1 port and");
@@ -146,7 +145,7 @@ void InstallStages::DefaultsDialogue(Installation& run) {
   ui.AskYesNo(12, 10, "Do you want to utilize power monitoring ? (Y/N) ", &vars.PODETECTIN);
   ClearWorkArea(ui);
 
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kSiteContact);
   ui.Say(9, 10, "Enter name of site contact: ");
   ui.Field(9, 39, &vars.ECNAMEIN);
   ui.Say(12, 10, "Enter pager information for the site contact:");
@@ -161,19 +160,21 @@ void InstallStages::UpdateConfiguration(Installation& run) {
   Ui& ui = run.ui;
   InstallerVariables& vars = run.vars;
   WorkArea& table = Table(run);
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kUpdatingConfiguration);
   if (vars.PAGFUNIN == "Y") {
     ui.SetColour("W+/N");
     ui.Say(12, 26, "Updating configuration....");
   }
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kUseTable);
   table.Use(kConfigTable);
-  run.blsetup.Line();
   vars.ERRORFLAG = ApplyConfigWrites(
-      table, ConfigWrites(vars.PAGFUNIN, vars.PORTIN, vars.PREIN, vars.PODETECTIN, vars.ECNAMEIN, vars.ECPAGEIN));
+      table, ConfigWrites(vars.PAGFUNIN, vars.PORTIN, vars.PREIN, vars.PODETECTIN, vars.ECNAMEIN, vars.ECPAGEIN),
+      [&](int write, bool value_write) {
+        run.blsetup.SetLine(value_write ? statement::ConfigValueWrite(write) : statement::ConfigSearch(write));
+      });
 
   if (vars.ERRORFLAG > 0) {
-    run.blsetup.Line();
+    run.blsetup.SetLine(statement::kFatalErrorScreen);
     ui.Clear();
     ui.ConsoleLine(" ");
     ui.ConsoleLine(" ");
@@ -189,19 +190,19 @@ void InstallStages::UpdateConfiguration(Installation& run) {
     for (int i = 0; i < 3; ++i) ui.ConsoleLine(" ");
     for (int i = 0; i < 3; ++i) ui.ConsoleLine(kBell);
   }
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kCloseTable);
   table.CloseAll();
 }
 
 void InstallStages::StartupFile(Installation& run) {
   InstallerVariables& vars = run.vars;
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kStartupFileExists);
   // A start-up file that could not be looked for is left alone, as a missing one.
   if (!FileExistsForStep(files_, Sink(run), kStartupFile, /*when_given_up=*/false)) {
     vars.MODAE = "N";
     return;
   }
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kReadStartupFile);
   TextRead aein = ReadTextFileForStep(files_, Sink(run), kStartupFile);
   if (!aein.readable) {
     // Replacing a file we could not read would lose it: the stage is skipped.
@@ -209,7 +210,7 @@ void InstallStages::StartupFile(Installation& run) {
     return;
   }
   vars.ALREADY = static_cast<int>(FindPackageName(aein.text));
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kCallModaefile);
   if (vars.ALREADY == 0) {
     vars.MODAE = "Y";
     MODAEFILE(run, aein.text);
@@ -219,11 +220,11 @@ void InstallStages::StartupFile(Installation& run) {
 }
 
 void InstallStages::MODAEFILE(Installation& run, const std::string& aein) {
-  TraceLevel level(run.trace, "MODAEFILE");
+  TraceLevel level(run.trace, "MODAEFILE", statement::kStartupScreen);
   Ui& ui = run.ui;
   InstallerVariables& vars = run.vars;
   vars.UDOK = 0;
-  level.Line();
+  level.SetLine(statement::kStartupScreen);
   ui.TitleBlock("   Part 3 - Startup");
   ui.SetDefaultColour();
   ui.Say(8, 10, "You now have the option of setting your system");
@@ -233,14 +234,17 @@ void InstallStages::MODAEFILE(Installation& run, const std::string& aein) {
   ui.Say(13, 10, "This will add the BLARON commands to the end of");
   ui.Say(14, 10, "the AUTOEXEC.BAT file.  The current file will be");
   ui.Say(15, 10, "saved as AUTOEXEC.BBL (as in Before BLaron).");
-  level.Line();
+  level.SetLine(statement::kModifyQuestion);
   ui.AskYesNo(17, 10, "Do you want to modify AUTOEXEC.BAT ?  (Y/N) ", &vars.MODAE);
   if (vars.MODAE != "Y") return;
 
-  level.Line();
-  vars.UDOK = ModifyStartupText(files_, Sink(run), aein);
+  vars.UDOK = ModifyStartupText(files_, Sink(run), aein, [&](StartupStep step) {
+    level.SetLine(step == StartupStep::kBackup ? statement::kBackupCopy
+                  : step == StartupStep::kJoin ? statement::kJoinText
+                                               : statement::kWriteStartupFile);
+  });
 
-  level.Line();
+  level.SetLine(statement::kModifyResult);
   ui.SetColour("W+/N");
   if (vars.UDOK == 1) {
     ui.Say(19, 10, "             Modifying file.....");
@@ -255,7 +259,7 @@ void InstallStages::MODAEFILE(Installation& run, const std::string& aein) {
 
 void InstallStages::Completion(Installation& run) {
   Ui& ui = run.ui;
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kCompletion);
   ui.CursorOff();
   ui.Clear();
   ui.ClearRegion(1, 22, 3, 54);
@@ -277,7 +281,7 @@ void InstallStages::Completion(Installation& run) {
   ui.CursorOn();
   ui.PressAnyKey(18, 25);
 
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kImportantNotice);
   ui.ClearRegion(8, 8, 20, 70);
   ui.SetColour("W+*/N");
   ui.Say(9, 15, "                   IMPORTANT");
@@ -290,7 +294,7 @@ void InstallStages::Completion(Installation& run) {
   ui.SetDefaultColour();
   ui.PressAnyKey(19, 25);
 
-  run.blsetup.Line();
+  run.blsetup.SetLine(statement::kClosingNote);
   ui.ClearRegion(8, 8, 20, 70);
   ui.SetDefaultColour();
   ui.Say(9, 10, "BLARON! was written by a network administrator for");

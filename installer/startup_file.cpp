@@ -61,8 +61,15 @@ std::size_t FindPackageName(std::string_view text) {
   return at == std::string::npos ? 0 : at + 1;
 }
 
-int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string& aein) {
-  CopyFile(files, sink, kStartupFile, kStartupBackup);
+int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string& aein,
+                      const std::function<void(StartupStep)>& at_step) {
+  auto step = [&](StartupStep s) {
+    if (at_step) at_step(s);
+  };
+  step(StartupStep::kBackup);
+  // The backup may hold what the start-up file holds (a NET USE password, say).
+  CopyFile(files, sink, kStartupFile, kStartupBackup, CopyPermissions::kLikeSource);
+  step(StartupStep::kJoin);
   if (aein.size() + kNewLine.size() > kTextLimit) {
     StepError e;
     e.generic_code = generic_code::kStringOverflow;
@@ -76,6 +83,7 @@ int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string&
   std::string newae = aein;
   newae += kNewLine;
   newae += kEndOfFile;
+  step(StartupStep::kWrite);
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(newae.data()), newae.size());
   return files.ReplaceFile(kStartupFile, bytes) == 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 // leaves the old file whole.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,9 @@ std::size_t FindPackageName(std::string_view text);
 // file, join aein and NEWLINE (a text too long for that is an error with Quit
 // as its only option), write the result with its end-of-file mark in place
 // of the old file. Returns UDOK: 1 when the new file was written completely.
-int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string& aein);
+// at_step runs before each of the three steps.
+enum class StartupStep { kBackup, kJoin, kWrite };
+int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string& aein,
+                      const std::function<void(StartupStep)>& at_step = {});
 
 }  // namespace installer

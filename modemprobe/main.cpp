@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "hostio/speaker.h"
+#include "modemprobe/port_hold.h"
 #include "modemprobe/probe.h"
 #include "modemprobe/real_clock.h"
 #include "modemprobe/serial_service.h"
@@ -27,11 +28,24 @@ void FillClosedStandardDescriptors() {
   }
 }
 
-// Ctrl-C in the middle of a note must not leave the PC speaker sounding.
-void StopAndDie(int signal_number) {
+// Ctrl-C, a kill or a hang-up in the middle of a note must not leave the PC
+// speaker sounding, nor in the middle of a probe leave the port raw, at
+// 1200 bit/s, locked and with DTR up. The run then ends by the signal.
+void GiveBackAndDie(int signal_number) {
   hostio::SilenceSpeakerNow();
+  // The main line is giving the port back this moment and ends the run by
+  // this signal when it is done.
+  if (!modemprobe::GivePortBackNow(signal_number)) return;
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+// A signal ignored on entry (nohup, a background job of a script) stays
+// ignored, as the one who started the run meant.
+void EndOnSignal(int signal_number) {
+  struct sigaction found{};
+  if (::sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) return;
+  std::signal(signal_number, GiveBackAndDie);
 }
 
 }  // namespace
@@ -40,7 +54,7 @@ int main() {
   FillClosedStandardDescriptors();
   // A reader that went away must not end the run: the exit code is always 0.
   std::signal(SIGPIPE, SIG_IGN);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal_number, StopAndDie);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) EndOnSignal(signal_number);
 
   const char* setting = std::getenv("DOS_SPEAKER");
   hostio::Status status;
@@ -51,7 +65,8 @@ int main() {
   }
 
   modemprobe::RealClock clock;
-  modemprobe::TtyPorts ports = modemprobe::TtyPorts::FromEnvironment();
+  modemprobe::TtyPorts ports = modemprobe::TtyPorts::FromEnvironment(
+      [](const std::string& line) { std::fprintf(stderr, "quorix: %s\n", line.c_str()); });
   modemprobe::SerialService serial(ports, clock);
   modemprobe::TunePlayer player(*speaker);
   modemprobe::StdoutTerminal terminal;

@@ -10,6 +10,10 @@ namespace {
 constexpr std::array<int, 12> kOctave6Hz = {4186, 4435, 4699, 4978, 5274, 5588,
                                             5920, 6272, 6645, 7040, 7459, 7902};
 constexpr int kMaxOctave = 6;
+// Each dot makes a note half as long again: 16 dots already make the longest
+// note (L1 at T32) last 80 minutes, and more would carry its length past any
+// clock's range.
+constexpr int kMaxDots = 16;
 
 class Reader {
  public:
@@ -42,9 +46,12 @@ class Reader {
     }
     return value;
   }
-  int Dots() {
+  // The dots after a note, or nothing when there are more than kMaxDots.
+  std::optional<int> Dots() {
     int dots = 0;
-    while (Accept('.')) ++dots;
+    while (Accept('.')) {
+      if (++dots > kMaxDots) return std::nullopt;
+    }
     return dots;
   }
 
@@ -104,7 +111,9 @@ bool ParseNoteString(std::string_view text, PlayerSettings* settings, std::vecto
         if (!InRange(n, 1, 64)) return false;
         length = static_cast<int>(*n);
       }
-      out.push_back(MakeNote(s, NoteFrequencyHz(octave, semitone), length, in.Dots()));
+      const auto dots = in.Dots();
+      if (!dots) return false;
+      out.push_back(MakeNote(s, NoteFrequencyHz(octave, semitone), length, *dots));
     } else if (c == 'O') {
       const auto n = in.Number();
       if (!InRange(n, 0, kMaxOctave)) return false;
@@ -120,12 +129,16 @@ bool ParseNoteString(std::string_view text, PlayerSettings* settings, std::vecto
     } else if (c == 'P') {
       const auto n = in.Number();
       if (!InRange(n, 1, 64)) return false;
-      out.push_back(MakeNote(s, 0, static_cast<int>(*n), in.Dots()));
+      const auto dots = in.Dots();
+      if (!dots) return false;
+      out.push_back(MakeNote(s, 0, static_cast<int>(*n), *dots));
     } else if (c == 'N') {
       const auto n = in.Number();
       if (!InRange(n, 0, 84)) return false;
       const int freq_hz = *n == 0 ? 0 : NoteFrequencyHz(static_cast<int>(*n - 1) / 12, static_cast<int>(*n - 1) % 12);
-      out.push_back(MakeNote(s, freq_hz, s.length, in.Dots()));
+      const auto dots = in.Dots();
+      if (!dots) return false;
+      out.push_back(MakeNote(s, freq_hz, s.length, *dots));
     } else if (c == '>') {
       s.octave = std::min(s.octave + 1, kMaxOctave);
     } else if (c == '<') {

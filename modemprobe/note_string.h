@@ -3,10 +3,10 @@
 // player settings go in, the sounds and the changed settings come out.
 //
 // Elements: "O" and a digit 0 to 6; a note letter A to G with an optional
-// sharp ("#", "+") or flat ("-"), length 1 to 64 and dots; "N" and a note
-// number 0 to 84; "P" and a length (a pause); "L" and a default length;
-// "T" and a tempo 32 to 255; "<" and ">" (octave down, up); "MN", "ML",
-// "MS" (normal 7/8, legato, staccato 3/4); "MF", "MB" (foreground; the
+// sharp ("#", "+") or flat ("-"), length 1 to 64 and up to 16 dots; "N" and
+// a note number 0 to 84; "P" and a length (a pause); "L" and a default
+// length; "T" and a tempo 32 to 255; "<" and ">" (octave down, up); "MN",
+// "ML", "MS" (normal 7/8, legato, staccato 3/4); "MF", "MB" (foreground; the
 // player always plays in the foreground); ";" after any element; blanks.
 
 #include <chrono>

@@ -82,6 +82,26 @@ TEST(NoteStringTest, FailsOnAnythingThatIsNoElementAndChangesNothing) {
   }
 }
 
+TEST(NoteStringTest, TakesUpToSixteenDotsAndFailsOnMore) {
+  PlayerSettings settings;
+  std::vector<Sound> sounds;
+  ASSERT_TRUE(ParseNoteString("T32L1MLC" + std::string(16, '.'), &settings, &sounds));
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].tone, NoteDuration(32, 1, 16));
+  EXPECT_GT(sounds[0].tone, nanoseconds(0));
+
+  // A length made of that many halves again would not fit in any clock.
+  for (const std::string element : {"C", "O6B64", "P1", "N84", "C#"}) {
+    for (size_t dots : {17u, 54u, 1000u}) {
+      SCOPED_TRACE(element + " and " + std::to_string(dots) + " dots");
+      PlayerSettings fresh;
+      sounds.clear();
+      EXPECT_FALSE(ParseNoteString(element + std::string(dots, '.'), &fresh, &sounds));
+      EXPECT_TRUE(sounds.empty());
+    }
+  }
+}
+
 TEST(NoteStringTest, KeepsTheSettingsForTheNextString) {
   PlayerSettings settings;
   std::vector<Sound> sounds;

@@ -1,7 +1,8 @@
-// The serial ports on termios. This is the one file of the modem probe that
-// includes the tty headers: raw mode, the modem-control ioctls (TIOCMGET,
-// TIOCMBIS, TIOCMBIC), the driver's error counters (TIOCGICOUNT) and
-// PARMRK marking of framing errors and breaks.
+// The serial ports on termios. This file and port_hold.cpp (which ports are
+// in use, and the hold on the port being probed) are the ones of the modem
+// probe that include the tty headers: raw mode, the modem-control ioctls
+// (TIOCMGET, TIOCMBIS, TIOCMBIC), the driver's error counters (TIOCGICOUNT)
+// and PARMRK marking of framing errors and breaks.
 //
 // A device without modem-control lines (a pseudo-terminal, an adapter wired
 // with three lines) answers the modem-control ioctls with ENOTTY or EINVAL;
@@ -10,19 +11,23 @@
 #include "modemprobe/tty_ports.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "modemprobe/parmrk_decoder.h"
+#include "modemprobe/port_hold.h"
 
 namespace modemprobe {
 namespace {
@@ -55,20 +60,16 @@ std::optional<speed_t> SpeedConstant(int bps) {
 
 class TtyUart final : public Uart {
  public:
-  // `found` is how the device was set when it was opened; it gets it back.
-  TtyUart(int fd, int wake_fd, const termios& found, std::string path)
-      : fd_(fd), wake_fd_(wake_fd), found_(found), path_(std::move(path)) {
+  // The hold gives the device back as it was found when it goes.
+  TtyUart(std::unique_ptr<PortHold> hold, int wake_fd, std::string path)
+      : hold_(std::move(hold)), fd_(hold_->fd()), wake_fd_(wake_fd), path_(std::move(path)) {
     int lines = 0;
     three_wire_ = ::ioctl(fd_, TIOCMGET, &lines) != 0 && NoSuchControl(errno);
     has_counters_ = ::ioctl(fd_, TIOCGICOUNT, &counters_) == 0;
   }
   // The service has lowered DTR and RTS by now; the device keeps the
   // settings it had before, for whoever uses it next.
-  ~TtyUart() override {
-    ::tcsetattr(fd_, TCSANOW, &found_);
-    ::close(fd_);
-    ::close(wake_fd_);
-  }
+  ~TtyUart() override { ::close(wake_fd_); }
 
   Status Configure(const LineSettings& settings) override {
     const auto speed = SpeedConstant(settings.speed_bps);
@@ -184,9 +185,9 @@ class TtyUart final : public Uart {
     counters_ = now;
   }
 
+  std::unique_ptr<PortHold> hold_;
   int fd_;
   int wake_fd_;
-  termios found_;
   std::string path_;
   bool three_wire_ = false;
   bool has_counters_ = false;
@@ -194,24 +195,50 @@ class TtyUart final : public Uart {
   ParmrkDecoder decoder_;
 };
 
+// Errors of the open that mean the machine has no such port: no device
+// node, or a node without hardware behind it (a ttyS without a UART).
+bool NoSuchPort(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ENXIO || error == ENODEV || error == EIO;
+}
+
+// The device's group, which a user needs to be in, for a refused open.
+std::string GroupHint(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  const group* owner = ::getgrgid(st.st_gid);
+  if (owner == nullptr || st.st_gid == 0) return "";
+  return std::string(" (the device's group is ") + owner->gr_name + ")";
+}
+
 }  // namespace
 
-TtyPorts TtyPorts::FromEnvironment() {
+TtyPorts TtyPorts::FromEnvironment(Notice notice) {
   std::array<std::string, 4> paths;
   for (int n = 1; n <= 4; ++n) {
     const std::string name = "DOS_COM" + std::to_string(n);
     const char* value = std::getenv(name.c_str());
     paths[static_cast<size_t>(n - 1)] = value != nullptr ? value : "/dev/ttyS" + std::to_string(n - 1);
   }
-  return TtyPorts(std::move(paths));
+  return TtyPorts(std::move(paths), std::move(notice));
 }
 
 std::unique_ptr<Uart> TtyPorts::Open(int port, Status* status) {
   const std::string& path = paths_.at(static_cast<size_t>(port - 1));
   const std::string name = "COM" + std::to_string(port) + " (" + path + ")";
+  auto left_alone = [&](const std::string& reason) {
+    Tell(name + ": " + reason + "; left alone");
+    *status = Status::Error(EBUSY, name + ": " + reason);
+    return nullptr;
+  };
+  if (const std::string reason = ReasonInUseBeforeOpen(path); !reason.empty()) return left_alone(reason);
+
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    *status = Status::FromErrno(name, errno);
+    const int error = errno;
+    *status = Status::FromErrno(name, error);
+    if (!NoSuchPort(error)) {
+      Tell(name + ": cannot open: " + std::strerror(error) + (error == EACCES ? GroupHint(path) : ""));
+    }
     return nullptr;
   }
   termios found{};
@@ -220,14 +247,29 @@ std::unique_ptr<Uart> TtyPorts::Open(int port, Status* status) {
     ::close(fd);
     return nullptr;
   }
+  if (const std::string reason = ReasonInUseAfterOpen(fd); !reason.empty()) {
+    ::close(fd);
+    return left_alone(reason);
+  }
   const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd < 0) {
     *status = Status::FromErrno(name + ": eventfd", errno);
     ::close(fd);
     return nullptr;
   }
+  std::unique_ptr<PortHold> hold = PortHold::Take(fd, found, path, [this, &name](const std::string& text) {
+    Tell(name + ": " + text);
+  }, status);
+  if (!hold) {
+    ::close(wake_fd);
+    return left_alone(status->message);
+  }
   *status = Status::Ok();
-  return std::make_unique<TtyUart>(fd, wake_fd, found, name);
+  return std::make_unique<TtyUart>(std::move(hold), wake_fd, name);
+}
+
+void TtyPorts::Tell(const std::string& line) const {
+  if (notice_) notice_(line);
 }
 
 }  // namespace modemprobe

@@ -3,6 +3,7 @@
 // (default /dev/ttyS0 to /dev/ttyS3).
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "modemprobe/uart.h"
@@ -11,17 +12,25 @@ namespace modemprobe {
 
 class TtyPorts final : public UartPorts {
  public:
+  // Takes one line about a port that exists but is not probed, for the user.
+  using Notice = std::function<void(const std::string&)>;
+
   // paths[n - 1] is the device of COMn.
-  explicit TtyPorts(std::array<std::string, 4> paths) : paths_(std::move(paths)) {}
+  TtyPorts(std::array<std::string, 4> paths, Notice notice) : paths_(std::move(paths)), notice_(std::move(notice)) {}
   // The devices named by DOS_COM1 to DOS_COM4, or the defaults.
-  static TtyPorts FromEnvironment();
+  static TtyPorts FromEnvironment(Notice notice);
 
   // A device that does not exist, cannot be opened or is not a terminal is
-  // a port without an address.
+  // a port without an address; so is one that another program uses (see
+  // port_hold.h), which is left as it is. A device that exists but cannot be
+  // opened, and one in use, get a notice saying why.
   std::unique_ptr<Uart> Open(int port, Status* status) override;
 
  private:
+  void Tell(const std::string& line) const;
+
   std::array<std::string, 4> paths_;
+  Notice notice_;
 };
 
 }  // namespace modemprobe

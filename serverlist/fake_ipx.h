@@ -1,6 +1,7 @@
 #pragma once
 // Fakes for SRVLIST's unit tests: an IPX driver that records every call and
-// lets a test hand packets to posted listens, a settable clock and console.
+// lets a test hand packets to posted listens, a settable clock and console,
+// and SAPOUT.TXT in memory.
 
 #include <cstring>
 #include <deque>
@@ -111,15 +112,52 @@ class FakeClock final : public Clock {
 class FakeConsole final : public Console {
  public:
   bool key = false;
+  bool abort = false;
   int key_tests = 0;
   std::string shown;
   bool KeyWaiting() override {
     ++key_tests;
     return key;
   }
+  bool AbortRequested() override { return abort; }
   void ShowAt(int row, int column, std::string_view text) override {
     shown = "(" + std::to_string(row) + "," + std::to_string(column) + ")" + std::string(text);
   }
+};
+
+// SAPOUT.TXT in memory. The disk holds `capacity` bytes; a line that does not
+// fit fails with `error` and, like every later call, leaves the text alone.
+struct FakeOutput {
+  std::string text;
+  std::size_t capacity = std::string::npos;
+  int error = 28;  // ENOSPC
+  bool closed = false;
+  int flushes = 0;
+};
+
+class FakeOutputFile final : public OutputFile {
+ public:
+  explicit FakeOutputFile(FakeOutput& output) : output_(output) {}
+  int WriteLine(std::string_view line) override {
+    if (failed_ || output_.text.size() + line.size() > output_.capacity) {
+      failed_ = true;
+      return output_.error;
+    }
+    output_.text += line;
+    return 0;
+  }
+  int Flush() override {
+    ++output_.flushes;
+    return failed_ ? output_.error : 0;
+  }
+  int Close() override {
+    output_.closed = true;
+    return failed_ ? output_.error : 0;
+  }
+
+ private:
+  FakeOutput& output_;
+  bool failed_ = false;
 };
 
 }  // namespace serverlist

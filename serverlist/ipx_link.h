@@ -31,6 +31,19 @@ class IpxLink {
   // full length (which may exceed the buffer), or 0 on time-out or Wake().
   // Frames that carry no IPX packet are skipped.
   virtual std::size_t Receive(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) = 0;
+  struct Received {
+    std::span<std::uint8_t> buffer;
+    std::size_t length = 0;  // as Receive returns it
+  };
+  // Waits up to `timeout` for packets like Receive, then takes every packet
+  // already waiting, up to packets.size(), without waiting again. Returns
+  // how many it took; 0 on time-out or Wake(). Links that can take several
+  // packets in one call override it.
+  virtual std::size_t ReceiveMany(std::span<Received> packets, std::chrono::milliseconds timeout) {
+    if (packets.empty()) return 0;
+    packets[0].length = Receive(packets[0].buffer, timeout);
+    return packets[0].length == 0 ? 0 : 1;
+  }
   // Makes a Receive that is waiting in another thread return early.
   virtual void Wake() = 0;
 };

@@ -13,7 +13,7 @@ constexpr std::uint8_t kCannotCancel = 0xF9;
 constexpr std::uint8_t kNoSuchSocket = 0xFF;
 constexpr std::uint8_t kMalformedPacket = 0xFD;
 
-// The delivery thread is woken for shutdown, so its waits may be long.
+// The receive thread is woken for shutdown, so its waits may be long.
 constexpr std::chrono::milliseconds kReceivePoll{1000};
 
 std::uint16_t WireWord(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]); }
@@ -40,25 +40,32 @@ std::size_t Scatter(const ECB& ecb, std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-LinkDriver::LinkDriver(std::unique_ptr<IpxLink> link) : link_(std::move(link)) {}
+LinkDriver::LinkDriver(std::unique_ptr<IpxLink> link, std::size_t queue_bytes)
+    : link_(std::move(link)), queue_bytes_(queue_bytes) {}
 
 LinkDriver::~LinkDriver() {
-  if (!delivery_.joinable()) return;
+  if (!receiver_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  listen_posted_.notify_all();
   link_->Wake();
-  delivery_.join();
+  receiver_.join();
 }
 
 std::uint8_t LinkDriver::IPXInitialize() {
   if (initialized_) return kIpxSuccess;
-  if (!link_ || !link_->Open().ok()) return kIpxNotInstalled;
+  if (!link_) return kIpxNotInstalled;
+  link_open_status_ = link_->Open();
+  if (!link_open_status_.ok()) return kIpxNotInstalled;
   local_ = link_->LocalAddress();
+  queue_ = std::make_unique<PacketQueue>(queue_bytes_);
+  receive_buffers_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReceiveBatch * kMaxPacket);
+  for (std::size_t i = 0; i < kReceiveBatch; ++i) {
+    received_[i].buffer = std::span(receive_buffers_.get() + i * kMaxPacket, kMaxPacket);
+  }
   initialized_ = true;
-  delivery_ = std::thread([this] { DeliveryLoop(); });
+  receiver_ = std::thread([this] { ReceiveLoop(); });
   return kIpxSuccess;
 }
 
@@ -121,7 +128,7 @@ void LinkDriver::IPXListenForPacket(ECB* ecb) {
     listens_head_ = ecb;
   }
   listens_tail_ = ecb;
-  listen_posted_.notify_one();
+  DeliverQueuedLocked();
 }
 
 void LinkDriver::IPXSendPacket(ECB* ecb) {
@@ -239,41 +246,47 @@ bool LinkDriver::DeliverLocked(std::span<const std::uint8_t> packet) {
   return false;
 }
 
-void LinkDriver::DeliveryLoop() {
-  for (;;) {
-    std::size_t length = 0;
-    {
-      std::unique_lock lock(mutex_);
-      listen_posted_.wait(lock, [this] { return stopping_ || listens_head_ != nullptr; });
-      if (stopping_) return;
-      if (held_length_ != 0) {
-        const std::span held(receive_buffer_.data(), held_length_);
-        IPXHeader header;
-        std::memcpy(&header, held.data(), sizeof header);
-        if (!SocketOpenLocked(SocketOf(header.destination.socket)) || DeliverLocked(held)) {
-          held_length_ = 0;
-        } else {
-          listen_posted_.wait_for(lock, kReceivePoll);  // only other sockets are listening
-        }
-        continue;
-      }
-    }
-    length = link_->Receive(receive_buffer_, kReceivePoll);
-    if (length < sizeof(IPXHeader)) continue;  // time-out, wake-up or runt
+std::uint64_t LinkDriver::Dropped() {
+  std::lock_guard lock(mutex_);
+  return dropped_;
+}
 
+void LinkDriver::QueueLocked(std::span<const std::uint8_t> packet) {
+  IPXHeader header;
+  std::memcpy(&header, packet.data(), sizeof header);
+  if (!AddressedToUs(header) || !SocketOpenLocked(SocketOf(header.destination.socket))) return;
+  if (!queue_->Push(packet)) ++dropped_;
+}
+
+void LinkDriver::DeliverQueuedLocked() {
+  while (!queue_->Empty()) {
+    const std::span<const std::uint8_t> packet = queue_->Front();
     IPXHeader header;
-    std::memcpy(&header, receive_buffer_.data(), sizeof header);
-    const std::size_t stated = WireWord(header.length);
-    // A length field below a header marks garbage. One beyond what arrived is
-    // a packet cut on the way (DOSBox's server cuts datagrams past 1424
-    // bytes): it is delivered as far as it came, like one longer than our
-    // buffer.
-    if (stated < sizeof(IPXHeader)) continue;
-    const std::size_t kept = std::min({stated, length, receive_buffer_.size()});
+    std::memcpy(&header, packet.data(), sizeof header);
+    // A packet for a socket closed since it came is dropped.
+    if (SocketOpenLocked(SocketOf(header.destination.socket)) && !DeliverLocked(packet)) return;
+    queue_->Pop();
+  }
+}
 
+void LinkDriver::ReceiveLoop() {
+  for (;;) {
+    const std::size_t count = link_->ReceiveMany(received_, kReceivePoll);
     std::lock_guard lock(mutex_);
-    if (!AddressedToUs(header) || !SocketOpenLocked(SocketOf(header.destination.socket))) continue;
-    if (!DeliverLocked(std::span(receive_buffer_.data(), kept))) held_length_ = kept;
+    if (stopping_) return;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t length = received_[i].length;
+      if (length < sizeof(IPXHeader)) continue;  // a runt
+      const std::uint8_t* bytes = received_[i].buffer.data();
+      const std::size_t stated = WireWord(bytes + 2);
+      // A length field below a header marks garbage. One beyond what arrived
+      // is a packet cut on the way (DOSBox's server cuts datagrams past 1424
+      // bytes): it is delivered as far as it came, like one longer than our
+      // buffer.
+      if (stated < sizeof(IPXHeader)) continue;
+      QueueLocked(std::span(bytes, std::min({stated, length, kMaxPacket})));
+    }
+    DeliverQueuedLocked();
   }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The IPX calls over one IpxLink, as Novell's driver offered them: sockets,
-// listens queued per socket in the order posted, sends, cancels. A delivery
-// thread stands in for the driver's interrupt handler: it takes packets from
-// the link only while a listen is posted (a burst waits in the link's buffer
-// meanwhile), copies each into the fragments of the oldest listen on its
-// socket and then clears that ECB's inUseFlag.
+// listens queued per socket in the order posted, sends, cancels. A receive
+// thread stands in for the driver's interrupt handler: it takes packets off
+// the link as fast as they come, so that a burst cannot overflow the
+// system's socket buffer, and keeps those for an open socket in a bounded
+// queue. A queued packet is copied into the fragments of the oldest listen
+// on its socket as soon as there is one (at once when a listen is posted);
+// then that ECB's inUseFlag clears.
 //
 // Nothing is allocated after IPXInitialize: listens are chained through the
-// ECBs' own linkAddress, and the packet buffers are members.
+// ECBs' own linkAddress, and the queue and receive buffers are made there.
 
 #include <array>
 #include <condition_variable>
@@ -19,12 +21,14 @@
 
 #include "serverlist/ipx.h"
 #include "serverlist/ipx_link.h"
+#include "serverlist/packet_queue.h"
 
 namespace serverlist {
 
 class LinkDriver final : public IpxDriver {
  public:
-  explicit LinkDriver(std::unique_ptr<IpxLink> link);
+  // `queue_bytes`: room for packets waiting for a listen.
+  explicit LinkDriver(std::unique_ptr<IpxLink> link, std::size_t queue_bytes = kQueueBytes);
   ~LinkDriver() override;
   LinkDriver(const LinkDriver&) = delete;
   LinkDriver& operator=(const LinkDriver&) = delete;
@@ -38,15 +42,30 @@ class LinkDriver final : public IpxDriver {
   void IPXRelinquishControl() override;
   void EndOfProgram() override;
 
+  // Why IPXInitialize answered F0h, when the link would not open.
+  const hostio::Status& LinkOpenStatus() const { return link_open_status_; }
+
   // The longest a RelinquishControl waits when nothing happens.
   static constexpr std::chrono::milliseconds kRelinquishWait{40};
   static constexpr std::size_t kMaxSockets = 16;
   static constexpr std::size_t kMaxPacket = 2048;
+  // 128 MiB: a burst of 100,000 full replies fits more than twice over.
+  static constexpr std::size_t kQueueBytes = std::size_t{128} << 20;
+  // Packets taken off the link in one call.
+  static constexpr std::size_t kReceiveBatch = 64;
+
+  // Packets dropped because the queue was full.
+  std::uint64_t Dropped();
 
  private:
-  void DeliveryLoop();
-  // Hands a received packet to the oldest listen on its socket. False when no
-  // listen is posted there (the packet is kept for the next one).
+  void ReceiveLoop();
+  // Keeps a packet that came for an open socket of this station.
+  void QueueLocked(std::span<const std::uint8_t> packet);
+  // Hands queued packets, oldest first, to posted listens until the oldest
+  // finds none.
+  void DeliverQueuedLocked();
+  // Hands a packet to the oldest listen on its socket. False when no listen
+  // is posted there.
   bool DeliverLocked(std::span<const std::uint8_t> packet);
   bool AddressedToUs(const IPXHeader& header) const;
   bool SocketOpenLocked(std::uint16_t socket) const;
@@ -55,10 +74,10 @@ class LinkDriver final : public IpxDriver {
 
   std::unique_ptr<IpxLink> link_;
   bool initialized_ = false;
+  hostio::Status link_open_status_;
   IPXAddress local_ = {};
 
   std::mutex mutex_;
-  std::condition_variable listen_posted_;
   std::condition_variable released_;
   bool stopping_ = false;
   std::array<std::uint16_t, kMaxSockets> sockets_ = {};  // network order; 0 = free
@@ -68,12 +87,16 @@ class LinkDriver final : public IpxDriver {
   std::uint64_t releases_ = 0;
   std::uint64_t releases_seen_ = 0;
 
-  // Owned by the delivery thread, except `held_*`, which is guarded by mutex_.
-  std::array<std::uint8_t, kMaxPacket> receive_buffer_ = {};
-  std::size_t held_length_ = 0;  // a received packet still waiting for a listen
+  std::size_t queue_bytes_;
+  std::unique_ptr<PacketQueue> queue_;  // guarded by mutex_
+  std::uint64_t dropped_ = 0;           // guarded by mutex_
+
+  // The receive thread's own.
+  std::unique_ptr<std::uint8_t[]> receive_buffers_;
+  std::array<IpxLink::Received, kReceiveBatch> received_ = {};
 
   std::array<std::uint8_t, kMaxPacket> send_buffer_ = {};  // main line only
-  std::thread delivery_;
+  std::thread receiver_;
 };
 
 }  // namespace serverlist

@@ -228,22 +228,52 @@ TEST_F(LinkDriverTest, DeliversAPacketCutOnTheWayAsFarAsItCame) {
   EXPECT_EQ(slot.data[6], 0);
 }
 
-TEST_F(LinkDriverTest, KeepsPacketsWaitingWhileNoListenIsPosted) {
+TEST_F(LinkDriverTest, TakesPacketsOffTheLinkWhileNoListenIsPostedAndKeepsThemInOrder) {
   Slot first, second;
   Post(first);
   for (std::size_t size : {1, 2, 3}) Arrive(Packet(socket_, size));
   ASSERT_TRUE(AwaitRelease(first.ecb));
-  for (int i = 0; i < 20; ++i) driver_.IPXRelinquishControl();
+  // A burst must not wait in the system's socket buffer, where it overflows.
+  AwaitDrained();
   {
     std::lock_guard lock(link_.mutex);
-    EXPECT_LE(link_.receives, 2) << "packets were taken off the link with no listen to hold them";
+    EXPECT_TRUE(link_.incoming.empty()) << "packets were left on the link";
   }
   for (std::uint8_t expected_length : {32, 33}) {
     Post(second);
-    ASSERT_TRUE(AwaitRelease(second.ecb));
+    EXPECT_EQ(InUse(second.ecb), 0) << "a queued packet waits for nothing";
     EXPECT_EQ(second.header.length[1], expected_length);
   }
   EXPECT_EQ(first.header.length[1], 31);
+}
+
+TEST(LinkDriverQueueTest, DropsWhatArrivesWhileItsQueueIsFull) {
+  FakeLink::Shared link;
+  // Room for two of the packets below (32 bytes and a length each).
+  LinkDriver driver(std::make_unique<FakeLink>(link), 70);
+  ASSERT_EQ(driver.IPXInitialize(), 0);
+  std::uint16_t socket = 0;
+  ASSERT_EQ(driver.IPXOpenSocket(&socket, 0), 0);
+  {
+    std::lock_guard lock(link.mutex);
+    for (std::size_t size : {2, 2, 2, 2}) link.incoming.push_back(Packet(socket, size));
+    link.arrived.notify_all();
+  }
+  for (int i = 0; i < 300 && driver.Dropped() < 2; ++i) driver.IPXRelinquishControl();
+  EXPECT_EQ(driver.Dropped(), 2);
+
+  IPXHeader header = {};
+  ECB ecb = {};
+  ecb.socketNumber = socket;
+  ecb.fragmentCount = 1;
+  ecb.fragmentDescriptor[0] = {&header, sizeof header};
+  int delivered = 0;
+  for (; delivered < 3; ++delivered) {
+    driver.IPXListenForPacket(&ecb);
+    if (InUse(ecb) != 0) break;
+  }
+  EXPECT_EQ(delivered, 2) << "the queue kept more than it had room for";
+  driver.EndOfProgram();
 }
 
 TEST_F(LinkDriverTest, FillsListensInTheOrderTheyWerePosted) {

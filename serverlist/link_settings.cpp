@@ -14,7 +14,12 @@ bool ParseHex32(std::string_view text, std::uint32_t* value) {
 
 bool ParseTunnel(std::string_view text, TunnelSettings* tunnel) {
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
+  if (colon == std::string_view::npos) {
+    // A bare host, as DOSBox's "ipxnet connect" takes it: the default port.
+    tunnel->host = std::string(text);
+    return true;
+  }
+  if (colon == 0) return false;
   const std::string_view port_text = text.substr(colon + 1);
   unsigned port = 0;
   auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
@@ -60,7 +65,7 @@ std::optional<LinkSettings> ReadLinkSettings(const std::function<const char*(con
   }
   if (const char* tunnel = getenv("IPX_TUNNEL"); tunnel != nullptr && *tunnel != '\0') {
     if (!ParseTunnel(tunnel, &settings.tunnel)) {
-      *error = std::string("IPX_TUNNEL: '") + tunnel + "' is not host:port";
+      *error = std::string("IPX_TUNNEL: '") + tunnel + "' is not host or host:port";
       return std::nullopt;
     }
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Which IPX network SRVLIST and the test peers attach to, read from the
 // environment: IPX_INTERFACE (raw Ethernet when set, with IPX_FRAME and
-// IPX_NETWORK), otherwise IPX_TUNNEL (host:port of an ipxnet server).
+// IPX_NETWORK), otherwise IPX_TUNNEL (host or host:port of an ipxnet server;
+// port 213 when none is given).
 
 #include <cstdint>
 #include <functional>

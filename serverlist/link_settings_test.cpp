@@ -15,7 +15,9 @@ TEST(LinkSettingsTest, ReadsTheEnvironment) {
   } cases[] = {
       {{}, true, "127.0.0.1:213"},
       {{{"IPX_TUNNEL", "ipxhub.example:19900"}}, true, "ipxhub.example:19900"},
-      {{{"IPX_TUNNEL", "localhost"}}, false, ""},
+      {{{"IPX_TUNNEL", "localhost"}}, true, "localhost:213"},
+      {{{"IPX_TUNNEL", "localhost:"}}, false, ""},
+      {{{"IPX_TUNNEL", "localhost:0"}}, false, ""},
       {{{"IPX_TUNNEL", "localhost:70000"}}, false, ""},
       {{{"IPX_TUNNEL", ":213"}}, false, ""},
       {{{"IPX_INTERFACE", "eth0"}}, true, "eth0/0/0"},

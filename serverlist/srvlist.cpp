@@ -1,5 +1,6 @@
 #include "serverlist/srvlist.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace serverlist {
@@ -14,10 +15,7 @@ constexpr std::int32_t kCollectSeconds = 10;
 // SAPOUT.TXT is a DOS text file: every line ends with CR LF.
 constexpr char kEol[] = "\r\n";
 
-void WriteLine(std::FILE* fn, const char* text) {
-  std::fputs(text, fn);
-  std::fputs(kEol, fn);
-}
+std::string Line(std::string_view text) { return std::string(text) + kEol; }
 
 void SetWord(std::uint8_t (&field)[2], std::uint16_t network_order_value) {
   field[0] = static_cast<std::uint8_t>(network_order_value >> 8);
@@ -46,25 +44,42 @@ std::int32_t SecondsBetween(std::int32_t from, std::int32_t to) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
 }
 
+// The one message SRVLIST shows: SAPOUT.TXT cannot be created, or cannot be
+// written to the end.
+int FileError(Console& console, int error) {
+  char message[80];
+  std::snprintf(message, sizeof message, "ERROR - FILE ERROR NUMBER %d - Contact Tech Support !", error);
+  console.ShowAt(5, 24, message);
+  return 1;
+}
+
+// Ends the run after its last line: the file written out and closed.
+int Finish(OutputFile& fn, Console& console, int exit_code) {
+  if (const int error = fn.Close(); error != 0) return FileError(console, error);
+  return exit_code;
+}
+
 }  // namespace
 
-void WriteServerLine(std::FILE* fn, const SAP_RECORD& entry) {
+std::string_view ServerLine(const SAP_RECORD& entry, ServerLineBuffer& line) {
   // The reader takes one line per entry, so a name byte that would end the
-  // line is written as '?'. Everything else stands as it came.
+  // line is written as '?', and so is 1Ah, which ends a DOS text file.
+  // Everything else stands as it came.
   char name[sizeof entry.serverName + 1];
   std::size_t length = 0;
   for (; length < sizeof entry.serverName && entry.serverName[length] != 0; ++length) {
     const char c = static_cast<char>(entry.serverName[length]);
-    name[length] = (c == '\r' || c == '\n') ? '?' : c;
+    name[length] = (c == '\r' || c == '\n' || c == '\x1A') ? '?' : c;
   }
   name[length] = '\0';
-  std::fprintf(fn, "\"%s\",", name);
 
   const std::uint8_t* net = entry.network;
   const std::uint8_t* node = entry.node;
-  std::fprintf(fn, "\"%02X%02X%02X%02X:%02X%02X%02X%02X%02X%02X:%04X\",", net[0], net[1], net[2], net[3], node[0],
-               node[1], node[2], node[3], node[4], node[5], PcWord(entry.sock));
-  std::fprintf(fn, "\"%d\"%s", static_cast<std::int16_t>(NWWORDSWAP(PcWord(entry.intNetworks))), kEol);
+  const int length_written =
+      std::snprintf(line.data(), line.size(), "\"%s\",\"%02X%02X%02X%02X:%02X%02X%02X%02X%02X%02X:%04X\",\"%d\"%s", name,
+                    net[0], net[1], net[2], net[3], node[0], node[1], node[2], node[3], node[4], node[5],
+                    PcWord(entry.sock), static_cast<std::int16_t>(NWWORDSWAP(PcWord(entry.intNetworks))), kEol);
+  return std::string_view(line.data(), static_cast<std::size_t>(length_written));
 }
 
 bool CheckWordGiven(int argc, const char* const argv[]) {
@@ -77,7 +92,7 @@ int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host) {
   if (!CheckWordGiven(argc, argv)) return 0;
 
   // Working storage: everything the run needs lives here from start to end.
-  std::FILE* fn = nullptr;
+  std::unique_ptr<OutputFile> fn;
   std::uint16_t Socket = 0;
   const std::uint16_t sapSocket = NWWORDSWAP(0x0452);
   IPXHeader rHeader[kSlots] = {};
@@ -92,16 +107,17 @@ int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host) {
   std::int16_t ccode = 0;
   std::uint16_t ecbNum = 0;
   std::int16_t cnt = 0;
+  ServerLineBuffer line;
+  Console& console = host.console;
 
   int create_error = 0;
   fn = host.create_output(&create_error);
-  if (fn == nullptr) {
-    char message[80];
-    std::snprintf(message, sizeof message, "ERROR - FILE ERROR NUMBER %d - Contact Tech Support !", create_error);
-    host.console.ShowAt(5, 24, message);
-    return 1;
-  }
-  WriteLine(fn, "\"CONTROL\"");
+  if (fn == nullptr) return FileError(console, create_error);
+  // The first line goes out at once: a file that takes nothing fails here,
+  // before the network is touched.
+  int error = fn->WriteLine(Line("\"CONTROL\""));
+  if (error == 0) error = fn->Flush();
+  if (error != 0) return FileError(console, error);
 
   // Declared after the storage, so it runs before the storage goes: the
   // driver lets go of listens still posted (after a failed send) first.
@@ -110,20 +126,23 @@ int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host) {
     ~ProgramEnd() { ipx.EndOfProgram(); }
   } program_end{ipx};
 
+  char error_line[80];
   ccode = ipx.IPXInitialize();
   if (ccode != 0) {
-    std::fprintf(fn, "\"ERROR\",\" - IPX INITIALIZATION CODE %4x\"%s", static_cast<unsigned>(ccode), kEol);
-    std::fclose(fn);
-    return 1;
+    std::snprintf(error_line, sizeof error_line, "\"ERROR\",\" - IPX INITIALIZATION CODE %4x\"%s",
+                  static_cast<unsigned>(ccode), kEol);
+    fn->WriteLine(error_line);
+    return Finish(*fn, console, 1);
   }
 
   for (SAP_DATA& data : sapInfo) data = SAP_DATA{};
 
   ccode = ipx.IPXOpenSocket(&Socket, 0);
   if (ccode != 0) {
-    std::fprintf(fn, "\"ERROR\",\" - IPX OPEN SOCKET FAILED %04x\"%s", static_cast<unsigned>(ccode), kEol);
-    std::fclose(fn);
-    return 1;
+    std::snprintf(error_line, sizeof error_line, "\"ERROR\",\" - IPX OPEN SOCKET FAILED %04x\"%s",
+                  static_cast<unsigned>(ccode), kEol);
+    fn->WriteLine(error_line);
+    return Finish(*fn, console, 1);
   }
 
   for (ecbNum = 0; ecbNum < kSlots; ++ecbNum) {
@@ -149,27 +168,35 @@ int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host) {
   ipx.IPXSendPacket(&sECB);
   while (InUse(sECB) != 0) ipx.IPXRelinquishControl();
   if (sECB.completionCode != 0) {
-    WriteLine(fn, "\"ERROR\",\" - SEND PACKET FAILED\"");
-    std::fclose(fn);
-    return 1;
+    fn->WriteLine(Line("\"ERROR\",\" - SEND PACKET FAILED\""));
+    return Finish(*fn, console, 1);
   }
+
+  // A keyboard abort, a signal to end and a file that takes no more all stop
+  // the collection the same way: no listen left posted, the socket closed.
+  const auto stop_collection = [&] {
+    for (ECB& ecb : rECB) ipx.IPXCancelEvent(&ecb);
+    ipx.IPXCloseSocket(Socket);
+  };
 
   SecsStart = host.clock.NowSeconds();
   while (SecsElap <= kCollectSeconds) {
     SecsNow = host.clock.NowSeconds();
     for (ecbNum = 0; ecbNum < kSlots; ++ecbNum) {
       if (InUse(rECB[ecbNum]) != 0) {
-        if (host.console.KeyWaiting()) {
-          for (ECB& ecb : rECB) ipx.IPXCancelEvent(&ecb);
-          ipx.IPXCloseSocket(Socket);
-          std::fclose(fn);
-          return 1;
+        if (console.KeyWaiting() || console.AbortRequested()) {
+          stop_collection();
+          return Finish(*fn, console, 1);
         }
         ipx.IPXRelinquishControl();
         continue;
       }
       for (cnt = 0; cnt < kEntriesPerReply; ++cnt) {
-        if (sapInfo[ecbNum].rec[cnt].serverName[0] != 0) WriteServerLine(fn, sapInfo[ecbNum].rec[cnt]);
+        if (sapInfo[ecbNum].rec[cnt].serverName[0] == 0) continue;
+        if (error = fn->WriteLine(ServerLine(sapInfo[ecbNum].rec[cnt], line)); error != 0) {
+          stop_collection();
+          return FileError(console, error);
+        }
       }
       rECB[ecbNum] = ECB{};
       sapInfo[ecbNum] = SAP_DATA{};
@@ -177,12 +204,16 @@ int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host) {
       ipx.IPXListenForPacket(&rECB[ecbNum]);
     }
     SecsElap = SecondsBetween(SecsStart, SecsNow);
+    // While replies keep every slot full no slot is found listening, so a
+    // signal is also looked at once a pass.
+    if (console.AbortRequested()) {
+      stop_collection();
+      return Finish(*fn, console, 1);
+    }
   }
 
-  for (ECB& ecb : rECB) ipx.IPXCancelEvent(&ecb);
-  ipx.IPXCloseSocket(Socket);
-  std::fclose(fn);
-  return 0;
+  stop_collection();
+  return Finish(*fn, console, 0);
 }
 
 }  // namespace serverlist

@@ -2,9 +2,11 @@
 // SRVLIST's main line: one SAP General Service Query for file servers, ten
 // to eleven seconds of replies, one line per named entry in SAPOUT.TXT.
 
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "serverlist/ipx.h"
@@ -25,8 +27,28 @@ class Console {
   virtual ~Console() = default;
   // True while a keystroke waits unread; the keystroke stays waiting.
   virtual bool KeyWaiting() = 0;
+  // True once the user has asked the run to end other than by a key: Ctrl-C,
+  // or a signal to end (SIGINT, SIGTERM, SIGHUP).
+  virtual bool AbortRequested() = 0;
   // Shows `text` at (row, column), both counted from 1, with no line end.
   virtual void ShowAt(int row, int column, std::string_view text) = 0;
+};
+
+// SAPOUT.TXT, owned by the run from its creation to its end. It holds only
+// whole lines: when a write fails, what reached the file of the line that did
+// not fit is cut away. Implemented by DosTextFile (host_console) and by a
+// fake in unit tests. The calls return 0 or the OS's error number; after a
+// failure every call fails the same way.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Appends one whole line, its line end included. Lines may be held back
+  // and written later in one piece.
+  virtual int WriteLine(std::string_view line) = 0;
+  // Writes every line held back.
+  virtual int Flush() = 0;
+  // Writes every line held back and closes the file.
+  virtual int Close() = 0;
 };
 
 struct SrvlistHost {
@@ -35,7 +57,7 @@ struct SrvlistHost {
   Console& console;
   // Creates SAPOUT.TXT for reading and writing, emptying a file of that name;
   // on failure returns nullptr and sets *error to the OS's error number.
-  std::function<std::FILE*(int* error)> create_output;
+  std::function<std::unique_ptr<OutputFile>(int* error)> create_output;
 };
 
 // The word that must be the first argument; it guards against accidental
@@ -71,7 +93,12 @@ bool CheckWordGiven(int argc, const char* const argv[]);
 // Runs SRVLIST with its command line and returns its exit code.
 int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host);
 
-// Writes one server line of SAPOUT.TXT for `entry` (exposed for tests).
-void WriteServerLine(std::FILE* fn, const SAP_RECORD& entry);
+// Room for the longest server line: a name of 48 bytes, the address, a hop
+// count, the quotes, commas and line end.
+using ServerLineBuffer = std::array<char, 112>;
+
+// The server line of SAPOUT.TXT for `entry`, its line end included, written
+// into `line` (exposed for tests).
+std::string_view ServerLine(const SAP_RECORD& entry, ServerLineBuffer& line);
 
 }  // namespace serverlist

@@ -3,9 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "serverlist/fake_ipx.h"
 
@@ -40,14 +37,8 @@ std::vector<std::uint8_t> Reply(const std::vector<SAP_RECORD>& entries) {
 }
 
 std::string ServerLine(const SAP_RECORD& entry) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&text, &size);
-  WriteServerLine(stream, entry);
-  std::fclose(stream);
-  std::string line(text, size);
-  std::free(text);
-  return line;
+  ServerLineBuffer buffer;
+  return std::string(ServerLine(entry, buffer));
 }
 
 TEST(ServerLineTest, WritesEachEntryAsOneQuotedLine) {
@@ -61,6 +52,8 @@ TEST(ServerLineTest, WritesEachEntryAsOneQuotedLine) {
       {Entry("SAY \"HI\", ALL", address), "\"SAY \"HI\", ALL\",\"1A2B3C4D:000000000001:5104\",\"1\"\r\n"},
       {Entry(full_name, address), "\"" + full_name + "\",\"1A2B3C4D:000000000001:5104\",\"1\"\r\n"},
       {Entry("TWO\r\nLINES", address), "\"TWO??LINES\",\"1A2B3C4D:000000000001:5104\",\"1\"\r\n"},
+      // 1Ah ends a DOS text file: every line after it would be lost.
+      {Entry("END\x1AOF", address), "\"END?OF\",\"1A2B3C4D:000000000001:5104\",\"1\"\r\n"},
       {Entry("FAR", {0xFF, 0xEE, 0xDD, 0xCC, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}, 0x8060, 0x8000),
        "\"FAR\",\"FFEEDDCC:ABCDEF012345:6080\",\"-32768\"\r\n"},
       {Entry("SIXTEEN", address, 0x0451, 16), "\"SIXTEEN\",\"1A2B3C4D:000000000001:5104\",\"16\"\r\n"},
@@ -73,31 +66,27 @@ TEST(ServerLineTest, WritesEachEntryAsOneQuotedLine) {
 
 class SrvlistTest : public ::testing::Test {
  protected:
-  std::filesystem::path output_ =
-      std::filesystem::path(::testing::TempDir()) /
-      ("SAPOUT-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".TXT");
   FakeIpxDriver ipx_;
   FakeClock clock_;
   FakeConsole console_;
+  FakeOutput output_;
   bool created_ = false;
-  SrvlistHost host_{ipx_, clock_, console_, [this](int* error) {
+  int create_error_ = 0;  // the creation fails with this error number
+  SrvlistHost host_{ipx_, clock_, console_, [this](int* error) -> std::unique_ptr<OutputFile> {
                       created_ = true;
-                      std::FILE* file = std::fopen(output_.c_str(), "w+");
-                      if (file == nullptr) *error = errno;
-                      return file;
+                      if (create_error_ != 0) {
+                        *error = create_error_;
+                        return nullptr;
+                      }
+                      return std::make_unique<FakeOutputFile>(output_);
                     }};
-
-  void SetUp() override { std::filesystem::remove(output_); }
-  void TearDown() override { std::filesystem::remove(output_); }
 
   int Run(std::vector<const char*> args = {"srvlist", checkwrd}) {
     return RunSrvlist(static_cast<int>(args.size()), args.data(), host_);
   }
   std::string Output() {
-    std::ifstream in(output_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    EXPECT_TRUE(output_.closed) << "SAPOUT.TXT was left open";
+    return output_.text;
   }
   // Advances the calendar clock by one second at every pass.
   void OneSecondPerPass() {
@@ -116,7 +105,7 @@ TEST_F(SrvlistTest, DoesNothingWithoutTheCheckWord) {
 }
 
 TEST_F(SrvlistTest, ShowsTheErrorNumberWhenTheFileCannotBeCreated) {
-  output_ = "/nonexistent-dir/SAPOUT.TXT";
+  create_error_ = 2;
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(console_.shown, "(5,24)ERROR - FILE ERROR NUMBER 2 - Contact Tech Support !");
   EXPECT_THAT(ipx_.calls, IsEmpty());
@@ -139,6 +128,7 @@ TEST_F(SrvlistTest, EndsEachFailureWithItsErrorLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ipx_ = FakeIpxDriver{};
+    output_ = FakeOutput{};
     ipx_.init_result = c.init;
     ipx_.open_result = c.open;
     ipx_.send_completion = c.send;
@@ -281,6 +271,80 @@ TEST_F(SrvlistTest, TestsTheKeyboardOnlyForSlotsStillListening) {
   EXPECT_EQ(console_.key_tests, 0);
   const std::string text = Output();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
+}
+
+TEST_F(SrvlistTest, AFileThatTakesNoMoreEndsTheRunWithTheFileErrorMessage) {
+  const std::vector<std::uint8_t> address = {0, 0, 0, 1, 0, 0, 0, 0, 0, 2};
+  const std::string control = "\"CONTROL\"\r\n";
+  const std::string first = "\"FIRST\",\"00000001:000000000002:5104\",\"1\"\r\n";
+  struct Case {
+    const char* name;
+    std::size_t capacity;
+    std::uint8_t init;
+    std::string text;
+    std::vector<std::string> last_calls;
+  } cases[] = {
+      // Nothing of the network is touched when not even the first line fits.
+      {"first line", 5, 0, "", {}},
+      {"initialization error line", control.size() + 3, 0xF0, control, {"init", "end"}},
+      {"server line", control.size() + first.size() + 10, 0, control + first,
+       {"cancel 8", "cancel 9", "close " + std::to_string(ipx_.assigned_socket), "end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ipx_ = FakeIpxDriver{};
+    output_ = FakeOutput{};
+    console_.shown.clear();
+    OneSecondPerPass();
+    output_.capacity = c.capacity;
+    ipx_.init_result = c.init;
+    ipx_.on_relinquish = [&] {
+      if (ipx_.relinquishes == 1) {
+        ipx_.DeliverToSlot(3, Reply({Entry("FIRST", address), Entry("SECOND", address), Entry("THIRD", address)}));
+      }
+    };
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(output_.text, c.text);
+    EXPECT_EQ(console_.shown, "(5,24)ERROR - FILE ERROR NUMBER 28 - Contact Tech Support !");
+    ASSERT_GE(ipx_.calls.size(), c.last_calls.size());
+    EXPECT_EQ(std::vector(ipx_.calls.end() - static_cast<long>(c.last_calls.size()), ipx_.calls.end()),
+              c.last_calls);
+    if (c.last_calls.empty()) {
+      EXPECT_THAT(ipx_.calls, IsEmpty());
+    }
+  }
+}
+
+TEST_F(SrvlistTest, ASignalToEndStopsTheCollectionLikeAKey) {
+  const std::vector<std::uint8_t> address = {0, 0, 0, 1, 0, 0, 0, 0, 0, 2};
+  const std::vector<std::uint8_t> reply = Reply({Entry("BUSY", address)});
+  struct Case {
+    const char* name;
+    bool slots_always_full;  // replies keep coming: no slot is ever found listening
+  } cases[] = {{"a slot listening", false}, {"every slot full", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ipx_ = FakeIpxDriver{};
+    output_ = FakeOutput{};
+    console_.abort = false;
+    int readings = 0;
+    clock_.next = [&] {
+      if (readings == 3) console_.abort = true;
+      if (c.slots_always_full) {
+        for (int slot = 0; slot < 10; ++slot) ipx_.DeliverToSlot(slot, reply);
+      }
+      return 1000 + readings++;
+    };
+    EXPECT_EQ(Run(), 1);
+    EXPECT_LE(readings, 4) << "the collection ran on after the signal";
+    const std::string text = Output();
+    EXPECT_TRUE(text.starts_with("\"CONTROL\"\r\n"));
+    if (c.slots_always_full) {
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 30);
+    }
+    EXPECT_EQ(ipx_.calls.end()[-2], "close " + std::to_string(ipx_.assigned_socket));
+    EXPECT_EQ(ipx_.calls.end()[-3], "cancel 9");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -56,6 +58,41 @@ class TunnelLink final : public IpxLink {
       return hostio::Status::Ok();
     }
     return hostio::Status::FromErrno("IPX tunnel send", errno);
+  }
+
+  std::size_t ReceiveMany(std::span<Received> packets, std::chrono::milliseconds timeout) override {
+    constexpr std::size_t kMost = 64;
+    std::array<iovec, kMost> vectors;
+    std::array<mmsghdr, kMost> messages;
+    const std::size_t count = std::min(packets.size(), kMost);
+    for (std::size_t i = 0; i < count; ++i) {
+      vectors[i] = {packets[i].buffer.data(), packets[i].buffer.size()};
+      messages[i] = {};
+      messages[i].msg_hdr.msg_iov = &vectors[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    // What is waiting is taken at once; only an empty socket is waited on,
+    // and that once.
+    for (bool waited = false;;) {
+      const int taken = recvmmsg(socket_, messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC,
+                                 nullptr);
+      if (taken > 0) {
+        const std::size_t received = static_cast<std::size_t>(taken);
+        for (std::size_t i = 0; i < received; ++i) packets[i].length = messages[i].msg_len;
+        return received;
+      }
+      // A refused earlier send shows up as an error, consumed by this call.
+      if (taken < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNREFUSED) return 0;
+      if (waited) return 0;
+      pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
+      if (poll(fds, 2, static_cast<int>(timeout.count())) <= 0) return 0;
+      if (fds[1].revents & POLLIN) {
+        std::uint64_t wakes;
+        [[maybe_unused]] ssize_t drained = read(wake_, &wakes, sizeof wakes);
+        return 0;
+      }
+      waited = true;
+    }
   }
 
   std::size_t Receive(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {

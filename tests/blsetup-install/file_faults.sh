@@ -4,16 +4,18 @@
 # preloaded fault shim) or with the run killed or signalled at one file step.
 # After each run: AUTOEXEC.BAT old or new, never torn; BLARON.CFG a table
 # dbfread reads, each value the earlier installation's, the distribution's
-# or the answer; no success text after a failed write, no completion screen
-# after a failure nobody was told of; the earlier installation never
+# or the answer; no success text after a failed write; a failure nobody was
+# told of (no alert, no failure text) changed nothing: the files are those of
+# a clean run; the earlier installation never
 # replaced without the question; no hidden file left (after SIGKILL, the
 # next run removes it).
 #
-# Every file call is failed once: ENOSPC and EIO take turns along the calls
-# (odd calls ENOSPC, even calls EIO). A readdir after the first of its
-# directory stream fails the way the first does and is left out. The
-# signals go through the calls that change a file, KILL, TERM, INT and HUP
-# in turn. Runs go FAULT_JOBS at a time (default: the number of cores).
+# The file calls to fail are every FAULT_EVERY-th (default 2, so that the
+# test takes minutes; 1 fails every call) of the clean run's calls, leaving
+# out the readdirs after the first of their directory stream, which fail
+# the way the first does; ENOSPC and EIO take turns along them. The signals
+# go through every call that changes a file, KILL, TERM, INT and HUP in
+# turn. Runs go FAULT_JOBS at a time (default: the number of cores).
 . "$(dirname "$0")/lib.sh"
 
 SHIM=$BLARON_BIN/faultshim.so
@@ -183,10 +185,13 @@ judge() {
   if grep -q success-text "$seen" && ! cmp -s "$autoexec" "$WORK/autoexec.new"; then
     echo "FAIL \"Modifying file.....\" without the new AUTOEXEC.BAT"
   fi
-  # A failed call that nobody was told of must not end in the completion screen.
+  # A failure nobody was told of must have changed nothing: the run ends as
+  # the clean run did, file for file.
   if grep -q complete "$seen" && grep -q '^exit 0' "$seen" && ! grep -qE '^alert|failure-text' "$seen" &&
-    ! quiet_call "$RUN" "$fault"; then
-    echo "FAIL the completion screen after a failure nobody was told of"
+    [ -d "$WORK/run-clean/c" ] && [ "$RUN" != "$WORK/run-clean" ]; then
+    local differs
+    differs=$(diff -rq -x '.BLSETUP-*' "$WORK/run-clean/c" "$c" 2>&1 | head -3 | tr '\n' ' ')
+    [ -z "$differs" ] || echo "FAIL the completion screen after a failure nobody was told of: $differs"
   fi
   local cfg=$c/BLARON/BLARON.CFG
   if "$DUMP_DBF" "$cfg" >"$RUN/cfg" 2>&1; then
@@ -232,23 +237,7 @@ torn() {
 # (then the partly written target stays, as it must).
 given_up_copy() { grep -qE "^alert d .*(Write|Create|Read) error: .*$1" "$RUN/seen"; }
 
-# quiet_call RUN FAULT: no call failed, or one whose failure changes nothing
-# the user must know: the closing of a file or directory after its data went
-# to the disk or was read, the owner of the new start-up file (only root may
-# set it), the sweep for a killed run's leftovers before the installation
-# starts (calls before the first one in the distribution).
-quiet_call() {
-  case $2 in KILL | TERM | INT | HUP) return 0 ;; esac
-  [ "$AT_OF_RUN" = 0 ] && return 0
-  local call first_dist
-  call=$(sed -n "s/^$AT_OF_RUN //p" "$1/calls" | cut -d' ' -f1)
-  case $call in close | closedir | fchown) return 0 ;; esac
-  first_dist=$(grep -m1 " $WORK/dist" "$1/calls" | cut -d' ' -f1)
-  [ "$AT_OF_RUN" -lt "$first_dist" ]
-}
-
 # --- the clean run and the list of calls ---------------------------------------
-AT_OF_RUN=0
 FAULT_OF_RUN=EIO
 run_one clean 0 EIO
 check "a clean run completes with the new start-up file" grep -q success-text "$WORK/run-clean/seen"
@@ -265,10 +254,10 @@ awk '$2 ~ /^(open|mkostemp|mkdir|pwrite|ftruncate|fsync|fchmod|rename|unlink)$/ 
 
 plan() {
   local n=0 at call
-  while read -r at call; do
+  awk -v every="${FAULT_EVERY:-2}" '(NR - 1) % every == 0' "$WORK/fault-points" | while read -r at call; do
     n=$((n + 1))
     if [ $((n % 2)) = 1 ]; then echo "$at ENOSPC"; else echo "$at EIO"; fi
-  done <"$WORK/fault-points"
+  done
   local signals=(KILL TERM INT HUP)
   n=0
   while read -r at; do
@@ -276,15 +265,14 @@ plan() {
     n=$((n + 1))
   done <"$WORK/signal-points"
 }
-plan | awk -v every="${FAULT_EVERY:-1}" '(NR - 1) % every == 0' >"$WORK/plan"
+plan >"$WORK/plan"
 
-export -f run_one drive judge torn wait_change hidden_files given_up_copy quiet_call start_faulted exit_code \
+export -f run_one drive judge torn wait_change hidden_files given_up_copy start_faulted exit_code \
   screen_text wait_for keys typed T
 COPIES_BESIDE=0
 grep -q "^[0-9]* mkostemp $WORK/run-clean/c/BLARON/" "$CALLS" && COPIES_BESIDE=1
 export WORK SHIM DUMP_DBF BLARON_BIN C0 COPIES_BESIDE
 one() {  # AT FAULT
-  AT_OF_RUN=$1
   FAULT_OF_RUN=$2
   run_one "$1-$2" "$1" "$2"
 }

@@ -7,10 +7,12 @@ set -euo pipefail
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorix-e2e.XXXXXX")
 PIDS=()
+LOCK_FILES=()  # lock files a test made, for its own ptys only
 cleanup() {
   local pid
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  rm -f "${LOCK_FILES[@]}"
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -37,6 +39,27 @@ modem() {
   "$BLARON_SOURCE/tools/modempeer/modem-peer" "$WORK/$1.peer" "$2" --log "$WORK/$1.log" &
   PIDS+=($!)
   wait_for "$WORK/$1.log"
+}
+
+# lock_file NAME [SPELLING]: sets LOCK to the UUCP lock file of the pty
+# $WORK/NAME, as quorix makes it ("/" as "_": /run/lock/LCK..pts_7) or in
+# another spelling ("colon": liblockdev's LCK..pts:7); the test removes it at
+# its end.
+lock_file() {
+  local below
+  below=$(readlink -f "$WORK/$1")
+  below=${below#/dev/}
+  if [ "${2:-}" = colon ]; then below=${below//\//:}; else below=${below//\//_}; fi
+  LOCK=/run/lock/LCK..$below
+  LOCK_FILES+=("$LOCK")
+}
+
+# hold NAME MODE: a second process holds the pty $WORK/NAME (hold-port MODE).
+hold() {
+  "$(dirname "${BASH_SOURCE[0]}")/hold-port" "$WORK/$1" "$2" "$WORK/$1.held" &
+  HOLDER=$!
+  PIDS+=($HOLDER)
+  wait_for "$WORK/$1.held"
 }
 
 # Screens: the banner, the progress line and the result lines.

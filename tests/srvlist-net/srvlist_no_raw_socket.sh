@@ -1,7 +1,8 @@
 #!/bin/bash
 # SRVLIST on an interface it cannot open: without CAP_NET_RAW (as root with
 # the capability dropped, and as an unprivileged user) and on an interface
-# that does not exist, IPXInitialize answers F0h and SAPOUT.TXT says so.
+# that does not exist, IPXInitialize answers F0h and SAPOUT.TXT says so; the
+# reason is one line on stderr.
 
 . "$(dirname "$0")/netns_lib.sh"
 SRVLIST="$BLARON_BIN/srvlist"
@@ -16,19 +17,21 @@ printf '"CONTROL"\r\n"ERROR"," - IPX INITIALIZATION CODE   f0"\r\n' >"$WORK/expe
 mkdir -m 777 "$WORK/run"
 
 check() {
-  local name=$1 interface=$2
-  shift 2
+  local name=$1 interface=$2 reason=$3
+  shift 3
   echo "$name"
   rm -f "$WORK/run/SAPOUT.TXT"
   (cd "$WORK/run" && IPX_INTERFACE=$interface ip netns exec "$NS" "$@" "$SRVLIST" SLST) \
-    >"$WORK/out.txt" 2>&1
+    >"$WORK/out.txt" 2>"$WORK/err.txt"
   local code=$?
-  [ "$code" = 1 ] || fail "$name: exit code $code, expected 1 ($(cat "$WORK/out.txt"))"
+  [ "$code" = 1 ] || fail "$name: exit code $code, expected 1 ($(cat "$WORK/out.txt" "$WORK/err.txt"))"
+  [ "$(wc -l <"$WORK/err.txt")" = 1 ] && grep -q "^srvlist: .*$reason" "$WORK/err.txt" \
+    || fail "$name: stderr is not one line giving the reason '$reason': $(cat "$WORK/err.txt")"
   cmp -s "$WORK/run/SAPOUT.TXT" "$WORK/expected.txt" \
     || fail "$name: SAPOUT.TXT is: $(od -c "$WORK/run/SAPOUT.TXT" 2>&1)"
 }
 
-check "CAP_NET_RAW dropped" eth0 setpriv --inh-caps=-all --bounding-set=-net_raw --
-check "unprivileged user" eth0 setpriv --reuid=65534 --regid=65534 --clear-groups --
-check "no such interface" eth9 env
+check "CAP_NET_RAW dropped" eth0 "Operation not permitted" setpriv --inh-caps=-all --bounding-set=-net_raw --
+check "unprivileged user" eth0 "Operation not permitted" setpriv --reuid=65534 --regid=65534 --clear-groups --
+check "no such interface" eth9 "no interface eth9" env
 echo PASS

@@ -15,11 +15,13 @@ done
 
 # Nobody answers the registration: as on DOS without the IPX driver.
 free_port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-IPX_TUNNEL=127.0.0.1:$free_port "$BLARON_BIN/srvlist" SLST </dev/null
+IPX_TUNNEL=127.0.0.1:$free_port "$BLARON_BIN/srvlist" SLST </dev/null 2>err.txt
 rc=$?
 e2e_check "no IPX network: exit 1" e2e_equal 1 "$rc"
 e2e_check "no IPX network: the initialisation error line" \
   e2e_equal $'"CONTROL"\r\n"ERROR"," - IPX INITIALIZATION CODE   f0"\r\nEOF' "$(cat SAPOUT.TXT; printf EOF)"
+e2e_check "no IPX network: the reason on stderr" \
+  e2e_equal "srvlist: IPX tunnel 127.0.0.1:$free_port: no answer to the registration" "$(cat err.txt)"
 
 mkdir blocked && mkdir blocked/SAPOUT.TXT
 (cd blocked && "$BLARON_BIN/srvlist" SLST </dev/null >../out.txt 2>&1)
@@ -27,10 +29,24 @@ rc=$?
 e2e_check "file cannot be created: exit 1" e2e_equal 1 "$rc"
 e2e_check "file cannot be created: the message with the error number" \
   e2e_equal "ERROR - FILE ERROR NUMBER 21 - Contact Tech Support !" "$(cat out.txt)"
+# A reader that has gone away does not turn exit code 1 into death by SIGPIPE.
+(cd blocked && { sleep 0.5; "$BLARON_BIN/srvlist" SLST </dev/null; } | true)
+e2e_check "file cannot be created, nobody reading the message: exit 1" e2e_equal 1 "${PIPESTATUS[0]}"
 
-IPX_INTERFACE=lo IPX_FRAME=TOKEN_RING "$BLARON_BIN/srvlist" SLST </dev/null >out.txt 2>&1
-rc=$?
-e2e_check "a bad setting is refused on stderr with exit 2" e2e_equal "2:srvlist: IPX_FRAME" "$rc:$(cut -d: -f1-2 out.txt)"
+# A setting that cannot be used must not leave yesterday's list in place.
+for setting in "IPX_INTERFACE=lo IPX_FRAME=TOKEN_RING" "IPX_INTERFACE=lo IPX_NETWORK=XYZ" \
+  "IPX_TUNNEL=127.0.0.1:99999" "IPX_TUNNEL=:213"; do
+  printf '"CONTROL"\r\n"OLDSRV","00000001:000000000001:5104","1"\r\n' > SAPOUT.TXT
+  # shellcheck disable=SC2086
+  env $setting "$BLARON_BIN/srvlist" SLST </dev/null >out.txt 2>err.txt
+  rc=$?
+  e2e_check "$setting: exit 1" e2e_equal 1 "$rc"
+  e2e_check "$setting: the initialisation error line replaces the old list" \
+    e2e_equal $'"CONTROL"\r\n"ERROR"," - IPX INITIALIZATION CODE   f0"\r\nEOF' "$(cat SAPOUT.TXT; printf EOF)"
+  name=${setting##* }
+  e2e_check "$setting: one line on stderr naming it" \
+    e2e_equal "1:srvlist: ${name%%=*}" "$(wc -l <err.txt):$(cut -d: -f1-2 err.txt)"
+done
 
 # A key pressed on the terminal during the collection ends it with exit 1;
 # the key stays unread for whoever reads next.

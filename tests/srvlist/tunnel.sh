@@ -8,7 +8,7 @@ e2e_wait_for hub.out listening || exit 1
 export IPX_TUNNEL=127.0.0.1:$(sed -n 's/.*:\([0-9]*\)$/\1/p' hub.out)
 
 # One reply written by hand: quotes and commas, a name of all 48 bytes, a
-# name with line ends, an entry whose name begins with a zero byte (skipped
+# name with line ends, a name with 1Ah (a DOS end of file), an entry whose name begins with a zero byte (skipped
 # whatever else it holds), a hop count of 8000h.
 crafted=$(python3 - <<'PY'
 import struct
@@ -18,6 +18,7 @@ data = struct.pack(">H", 2)
 data += entry(b'SAY "HI", ALL')
 data += entry(b"N" * 48)
 data += entry(b"TWO\r\nLINES", hops=0x8000)
+data += entry(b"DOS\x1aEOF")
 data += entry(b"\x00HIDDEN", net=b"\xff\xff\xff\xff")
 print(data.hex())
 PY
@@ -49,6 +50,7 @@ normalise() { sed -E 's/:7F000001[0-9A-F]{4}:/:NODE:/' "$1" | LC_ALL=C sort; }
   printf '"SAY "HI", ALL","1A2B3C4D:000000000001:5104","1"\r\n'
   printf '"%s","1A2B3C4D:000000000001:5104","1"\r\n' NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN
   printf '"TWO??LINES","1A2B3C4D:000000000001:5104","-32768"\r\n'
+  printf '"DOS?EOF","1A2B3C4D:000000000001:5104","1"\r\n'
 } > expected.txt
 e2e_check "one line per named entry of every reply" e2e_equal "$(normalise expected.txt)" "$(normalise run/sapout.txt)"
 e2e_check "entries of one reply keep their order" \

@@ -244,6 +244,14 @@ FD_CALL(int, fchmod, (int fd, mode_t m), (fd, m), fd)
 FD_CALL(int, fchown, (int fd, uid_t u, gid_t g), (fd, u, g), fd)
 FD_CALL(int, flock, (int fd, int op), (fd, op), fd)
 ssize_t pread64(int, void*, size_t, off_t) __attribute__((alias("pread")));
+
+ssize_t copy_file_range(int in, loff_t* in_off, int out, loff_t* out_off, size_t n, unsigned flags) {
+  REAL(ssize_t, "copy_file_range", (int, loff_t*, int, loff_t*, size_t, unsigned));
+  if ((fd_tracked(in) || fd_tracked(out)) && count("copy_file_range", fd_tracked(out) ? fd_name(out) : fd_name(in))) {
+    return -1;
+  }
+  return real(in, in_off, out, out_off, n, flags);
+}
 ssize_t pwrite64(int, const void*, size_t, off_t) __attribute__((alias("pwrite")));
 
 int fcntl(int fd, int cmd, ...) {

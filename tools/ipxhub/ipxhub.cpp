@@ -1,8 +1,6 @@
 // ipxhub: an IPX tunnel server that speaks DOSBox's ipxnet protocol, so that
 // SRVLIST, the SAP responder and DOSBox machines can share one IPX network.
-//
-//   ipxhub [--bind ADDR] [--port N]     (defaults 127.0.0.1 and 213; port 0
-//                                        picks a free one and prints it)
+// `ipxhub --help` lists the options.
 //
 // Every datagram is one IPX packet. A header to socket 2 with an all-zero
 // destination node registers the sender; the answer carries, as destination
@@ -11,19 +9,30 @@
 // registered station; any other node reaches the station it names. Unlike
 // DOSBox's server, a station that registers again keeps its one slot, and
 // datagrams from stations that never registered are dropped.
+//
+// The table of stations never refuses a registration: ipxnet has no way to
+// say goodbye, and every SRVLIST run registers from a new port, so stations
+// idle for a while are forgotten, and when the table is full the one idle
+// longest gives way.
 
 #include <arpa/inet.h>
+#include <getopt.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 
 #include "serverlist/ipx.h"
@@ -31,14 +40,35 @@
 namespace {
 
 using serverlist::IPXHeader;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxStations = 256;
 constexpr int kBufferBytes = 32 << 20;
+constexpr long kDefaultPort = 213;
+constexpr long kDefaultIdleSeconds = 600;
+
+constexpr char kUsage[] =
+    "usage: ipxhub [--bind ADDR] [--port N] [--idle SECONDS] [--quiet]\n"
+    "An IPX tunnel server for DOSBox's ipxnet protocol (IPX in UDP).\n"
+    "  --bind ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
+    "  --port N          UDP port, 0 to 65535 (default 213, as ipxnet's; 0 picks a free\n"
+    "                    one, which the first line of output names)\n"
+    "  --idle SECONDS    forget a station not heard from for this long, 1 to 86400\n"
+    "                    (default 600); when all 256 places are taken, the station\n"
+    "                    idle longest gives way to a new one\n"
+    "  --quiet           do not log stations arriving and leaving\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n";
 
 volatile std::sig_atomic_t stop_requested = 0;
 void RequestStop(int) { stop_requested = 1; }
 
 using StationKey = std::uint64_t;  // IPv4 address and port, as in the node
+
+struct Station {
+  sockaddr_in address;
+  Clock::time_point last_heard;
+};
 
 StationKey KeyOf(const sockaddr_in& address) {
   return static_cast<StationKey>(ntohl(address.sin_addr.s_addr)) << 16 | ntohs(address.sin_port);
@@ -55,39 +85,189 @@ void NodeOf(const sockaddr_in& address, std::uint8_t (&node)[6]) {
   std::memcpy(node + 4, &address.sin_port, 2);
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: ipxhub [--bind ADDR] [--port N]\n");
-  return 2;
+std::string Name(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = "?";
+  inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
+
+// Reads a whole decimal number from `min` to `max`; false (with a message
+// naming the option and the value) otherwise.
+bool ParseNumber(const char* option, const char* text, long min, long max, long* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || parsed < min || parsed > max) {
+    std::fprintf(stderr, "ipxhub: %s '%s' is not a number from %ld to %ld\n", option, text, min, max);
+    return false;
+  }
+  *value = parsed;
+  return true;
+}
+
+class Hub {
+ public:
+  Hub(int fd, const sockaddr_in& address, std::chrono::seconds idle, bool quiet)
+      : fd_(fd), address_(address), idle_(idle), quiet_(quiet) {}
+
+  void Serve() {
+    std::array<std::uint8_t, 65536> packet;
+    while (!stop_requested) {
+      ForgetIdle(Clock::now());
+      pollfd input = {fd_, POLLIN, 0};
+      if (poll(&input, 1, NextExpiryMs()) <= 0) continue;  // a time-out or a signal
+      sockaddr_in sender = {};
+      socklen_t sender_length = sizeof sender;
+      const ssize_t size =
+          recvfrom(fd_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&sender), &sender_length);
+      if (size < static_cast<ssize_t>(sizeof(IPXHeader))) continue;
+      Handle(std::span(packet.data(), static_cast<std::size_t>(size)), sender);
+    }
+  }
+
+ private:
+  void Handle(std::span<const std::uint8_t> packet, const sockaddr_in& sender) {
+    IPXHeader header;
+    std::memcpy(&header, packet.data(), sizeof header);
+    const StationKey from = KeyOf(sender);
+    const auto now = Clock::now();
+
+    static constexpr std::uint8_t kZeroNode[6] = {};
+    if (header.destination.socket[0] == 0 && header.destination.socket[1] == 2 &&
+        std::memcmp(header.destination.node, kZeroNode, 6) == 0) {
+      Register(from, sender, now);
+      return;
+    }
+    auto source = stations_.find(from);
+    if (source == stations_.end()) return;
+    source->second.last_heard = now;
+
+    const bool broadcast = header.destination.node[0] == 0xFF && header.destination.node[1] == 0xFF &&
+                           header.destination.node[2] == 0xFF && header.destination.node[3] == 0xFF;
+    if (broadcast) {
+      for (const auto& [key, station] : stations_) {
+        if (key != from) Forward(packet, station.address);
+      }
+    } else if (auto it = stations_.find(KeyOfNode(header.destination.node)); it != stations_.end()) {
+      Forward(packet, it->second.address);
+    }
+  }
+
+  void Register(StationKey from, const sockaddr_in& sender, Clock::time_point now) {
+    if (auto known = stations_.find(from); known != stations_.end()) {
+      known->second.last_heard = now;
+    } else {
+      if (stations_.size() >= kMaxStations) {
+        auto longest_idle = std::min_element(stations_.begin(), stations_.end(), [](const auto& a, const auto& b) {
+          return a.second.last_heard < b.second.last_heard;
+        });
+        Log(longest_idle->second.address, "left: gave way to a new station, idle longest of all");
+        stations_.erase(longest_idle);
+      }
+      stations_[from] = {sender, now};
+      Log(sender, "arrived");
+    }
+    IPXHeader answer = {};
+    answer.checkSum[0] = answer.checkSum[1] = 0xFF;
+    answer.length[1] = sizeof answer;
+    answer.destination.socket[1] = 2;
+    NodeOf(sender, answer.destination.node);
+    answer.source.socket[1] = 2;
+    NodeOf(address_, answer.source.node);
+    sendto(fd_, &answer, sizeof answer, 0, reinterpret_cast<const sockaddr*>(&sender), sizeof sender);
+  }
+
+  void Forward(std::span<const std::uint8_t> packet, const sockaddr_in& to) {
+    sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+
+  void ForgetIdle(Clock::time_point now) {
+    for (auto it = stations_.begin(); it != stations_.end();) {
+      if (now - it->second.last_heard < idle_) {
+        ++it;
+        continue;
+      }
+      Log(it->second.address, "left: idle for " + std::to_string(idle_.count()) + " s");
+      it = stations_.erase(it);
+    }
+  }
+
+  // How long poll may wait before the next station falls idle; -1: no station.
+  int NextExpiryMs() const {
+    if (stations_.empty()) return -1;
+    auto oldest = Clock::time_point::max();
+    for (const auto& [key, station] : stations_) oldest = std::min(oldest, station.last_heard);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(oldest + idle_ - Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+  }
+
+  void Log(const sockaddr_in& station, const std::string& what) {
+    if (quiet_) return;
+    std::printf("station %s %s\n", Name(station).c_str(), what.c_str());
+    std::fflush(stdout);
+  }
+
+  int fd_;
+  sockaddr_in address_;
+  std::chrono::seconds idle_;
+  bool quiet_;
+  std::map<StationKey, Station> stations_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string bind_address = "127.0.0.1";
-  long port = 213;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--bind" && i + 1 < argc) {
-      bind_address = argv[++i];
-    } else if (arg == "--port" && i + 1 < argc) {
-      char* end = nullptr;
-      port = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || port < 0 || port > 65535) return Usage();
-    } else {
-      return Usage();
+  long port = kDefaultPort;
+  long idle_seconds = kDefaultIdleSeconds;
+  bool quiet = false;
+
+  static const option kOptions[] = {
+      {"bind", required_argument, nullptr, 'b'}, {"port", required_argument, nullptr, 'p'},
+      {"idle", required_argument, nullptr, 'i'}, {"quiet", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+  for (int option; (option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'b':
+        bind_address = optarg;
+        break;
+      case 'p':
+        if (!ParseNumber("--port", optarg, 0, 65535, &port)) return 2;
+        break;
+      case 'i':
+        if (!ParseNumber("--idle", optarg, 1, 86400, &idle_seconds)) return 2;
+        break;
+      case 'q':
+        quiet = true;
+        break;
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+      case 'V':
+        std::printf("ipxhub %s\n", BLARON_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+      default:
+        std::fputs("Try 'ipxhub --help'.\n", stderr);
+        return 2;
     }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "ipxhub: unexpected argument '%s'\nTry 'ipxhub --help'.\n", argv[optind]);
+    return 2;
   }
 
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   if (inet_pton(AF_INET, bind_address.c_str(), &address.sin_addr) != 1) {
-    std::fprintf(stderr, "ipxhub: '%s' is not an IPv4 address\n", bind_address.c_str());
+    std::fprintf(stderr, "ipxhub: --bind '%s' is not an IPv4 address\n", bind_address.c_str());
     return 2;
   }
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::fprintf(stderr, "ipxhub: cannot listen on %s:%ld: %s\n", bind_address.c_str(), port, std::strerror(errno));
+    std::fprintf(stderr, "ipxhub: cannot listen on %s:%ld: %s\n", bind_address.c_str(), port,
+                 std::strerror(errno));
     return 1;
   }
   for (int option : {SO_RCVBUFFORCE, SO_SNDBUFFORCE}) {
@@ -105,51 +285,10 @@ int main(int argc, char** argv) {
   action.sa_handler = RequestStop;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A log reader that went away is no reason to stop serving.
+  std::signal(SIGPIPE, SIG_IGN);
 
-  std::map<StationKey, sockaddr_in> stations;
-  std::array<std::uint8_t, 65536> packet;
-  while (!stop_requested) {
-    pollfd input = {fd, POLLIN, 0};
-    if (poll(&input, 1, -1) <= 0) continue;  // a signal: look at stop_requested
-    sockaddr_in sender = {};
-    socklen_t sender_length = sizeof sender;
-    const ssize_t size =
-        recvfrom(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&sender), &sender_length);
-    if (size < static_cast<ssize_t>(sizeof(IPXHeader))) continue;
-    IPXHeader header;
-    std::memcpy(&header, packet.data(), sizeof header);
-    const StationKey from = KeyOf(sender);
-
-    static constexpr std::uint8_t kZeroNode[6] = {};
-    if (header.destination.socket[0] == 0 && header.destination.socket[1] == 2 &&
-        std::memcmp(header.destination.node, kZeroNode, 6) == 0) {
-      if (!stations.contains(from) && stations.size() >= kMaxStations) continue;
-      stations[from] = sender;
-      IPXHeader answer = {};
-      answer.checkSum[0] = answer.checkSum[1] = 0xFF;
-      answer.length[1] = sizeof answer;
-      answer.destination.socket[1] = 2;
-      NodeOf(sender, answer.destination.node);
-      answer.source.socket[1] = 2;
-      NodeOf(address, answer.source.node);
-      sendto(fd, &answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&sender), sizeof sender);
-      continue;
-    }
-    if (!stations.contains(from)) continue;
-
-    const bool broadcast = header.destination.node[0] == 0xFF && header.destination.node[1] == 0xFF &&
-                           header.destination.node[2] == 0xFF && header.destination.node[3] == 0xFF;
-    if (broadcast) {
-      for (const auto& [key, station] : stations) {
-        if (key == from) continue;
-        sendto(fd, packet.data(), static_cast<std::size_t>(size), 0, reinterpret_cast<const sockaddr*>(&station),
-               sizeof station);
-      }
-    } else if (auto it = stations.find(KeyOfNode(header.destination.node)); it != stations.end()) {
-      sendto(fd, packet.data(), static_cast<std::size_t>(size), 0, reinterpret_cast<const sockaddr*>(&it->second),
-             sizeof it->second);
-    }
-  }
+  Hub(fd, address, std::chrono::seconds(idle_seconds), quiet).Serve();
   close(fd);
   return 0;
 }

@@ -1,11 +1,13 @@
-#include "installer/temp_files.h"
+#include "installer/host_temp_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "installer/temp_dir.h"
 
@@ -19,33 +21,13 @@ std::vector<std::string> Names(const std::string& dir) {
   return names;
 }
 
-TEST(TempFileTest, IsRemovedUnlessPutInPlace) {
-  TempDir dir;
-  int err = 0;
-  {
-    auto temp = TempFile::Create(dir.path(), &err);
-    ASSERT_TRUE(temp) << err;
-    EXPECT_TRUE(IsTempFileName(std::filesystem::path(temp->path()).filename().string()));
-  }
-  EXPECT_TRUE(Names(dir.path()).empty());
-
-  auto temp = TempFile::Create(dir.path(), &err);
-  ASSERT_TRUE(temp);
-  ASSERT_EQ(::write(temp->fd(), "new", 3), 3);
-  EXPECT_EQ(temp->PutInPlace(dir / "TARGET"), 0);
-  temp.reset();
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"TARGET"});
-  EXPECT_EQ(TempDir::Read(dir / "TARGET"), "new");
-}
-
-TEST(TempFileTest, AnEndThroughExitRemovesTheFilesInUse) {
+TEST(HostTempFilesTest, AnEndThroughExitRemovesTheFilesInUse) {
   TempDir dir;
   pid_t pid = ::fork();
   if (pid == 0) {
-    int err = 0;
-    auto temp = TempFile::Create(dir.path(), &err);
+    TempFile temp = CreateTempFileIn(dir.path());
     // As Quit does: exit() with the file still open.
-    std::exit(temp ? 1 : 2);
+    std::exit(temp.fd >= 0 ? 1 : 2);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -53,22 +35,23 @@ TEST(TempFileTest, AnEndThroughExitRemovesTheFilesInUse) {
   EXPECT_TRUE(Names(dir.path()).empty());
 }
 
-TEST(TempFileTest, TheSweepRemovesOnlyLeftoversNobodyHolds) {
+TEST(HostTempFilesTest, TheSweepRemovesOnlyLeftoversNobodyHolds) {
   TempDir dir;
   TempDir::Write(dir / ".BLSETUP-abc123", "left by a killed run");
   TempDir::Write(dir / ".BLSETUP-longer-name", "not ours");
   TempDir::Write(dir / "AUTOEXEC.BAT", "REM\r\n");
-  int err = 0;
-  auto live = TempFile::Create(dir.path(), &err);
-  ASSERT_TRUE(live);
-  std::string live_name = std::filesystem::path(live->path()).filename();
+  TempFile live = CreateTempFileIn(dir.path());
+  ASSERT_GE(live.fd, 0);
+  std::string live_name = std::filesystem::path(live.path).filename();
+  EXPECT_TRUE(IsTempFileName(live_name));
 
   RemoveStaleTempFiles(dir.path());
 
   std::vector<std::string> expected = {".BLSETUP-longer-name", live_name, "AUTOEXEC.BAT"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(dir.path()), expected);
-  EXPECT_EQ(live->PutInPlace(dir / "AUTOEXEC.BAT"), 0);
+  RemoveTempFile(live.path);
+  ::close(live.fd);
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# What the copies leave in C:\BLARON: programs that can run, a backup of
+# the start-up file no more open than the file, nothing copied onto itself
+# when the distribution is the install directory, and a target that is the
+# old file or the new one, never one cut short, whatever ends the copy.
+. "$(dirname "$0")/lib.sh"
+
+mode() { stat -c %a "$1"; }
+owner() { stat -c %U:%G "$1"; }
+no_hidden_files() {  # DIR...
+  local left
+  left=$(find "$@" -maxdepth 1 -name '.BLSETUP-*')
+  [ -z "$left" ] && return 0
+  echo "  left behind: $left"
+  return 1
+}
+# The blsetup running in the distribution directory DIR.
+blsetup_pid() {
+  local p
+  for p in $(pgrep -x blsetup); do
+    [ "$(readlink "/proc/$p/cwd")" = "$1" ] && { echo "$p"; return 0; }
+  done
+  return 1
+}
+# Starts with the Part 1 screen answered, the earlier installation replaced.
+replace_earlier() {  # PANE DIST DRIVE_C [PREFIX]
+  start_blsetup "$@"
+  wait_for "Is it OK to copy the files now ?" || return 1
+  keys Enter
+  wait_for "EXISTING INSTALLATION DETECTED" || return 1
+  typed n
+  keys Enter
+}
+# An earlier installation on DRIVE_C (its table without the padding of "big").
+earlier_installation() {  # DRIVE_C
+  new_distribution earlier-dist --stand-ins
+  mkdir -p "$1/BLARON"
+  cp "$WORK"/earlier-dist/* "$1/BLARON/"
+}
+
+# --- Programs run; the copies take their permissions as cp gives them --------
+new_distribution dist
+C=$WORK/c
+mkdir -p "$C"
+printf 'NET USE F: \\\\SERVER\\DATA secret\r\n' >"$C/AUTOEXEC.BAT"
+chmod 640 "$C/AUTOEXEC.BAT"
+printf 'an old backup\r\n' >"$C/AUTOEXEC.BBL"
+chmod 644 "$C/AUTOEXEC.BBL"
+cp "$C/AUTOEXEC.BAT" "$WORK/autoexec.orig"
+[ "$(id -u)" = 0 ] && chown nobody:nogroup "$C/AUTOEXEC.BAT"
+start_blsetup modes "$WORK/dist" "$C" "umask 027;"
+check "the copy question" wait_for "Is it OK to copy the files now ?"
+keys Enter
+check "the paging question" wait_for "Do you want to utilize the paging function ?"
+typed n; keys Enter
+check "the start-up question" wait_for "Do you want to modify AUTOEXEC.BAT ?"
+keys Enter
+pass_completion
+check "exit code 0" equal 0 "$(exit_code)"
+for f in BLARONS.EXE SRVLIST.EXE BLARON.DAT DOWNLOG.DAT NODEPOLL.EXE QUORIX.EXE; do
+  check "$f copied byte for byte" same_file "$WORK/dist/$f" "$C/BLARON/$f"
+done
+check "SRVLIST.EXE keeps its execute bits, less the umask" equal 750 "$(mode "$C/BLARON/SRVLIST.EXE")"
+check "QUORIX.EXE too" equal 750 "$(mode "$C/BLARON/QUORIX.EXE")"
+check "a data file stays a data file" equal 640 "$(mode "$C/BLARON/BLARON.DAT")"
+check "the installed SRVLIST.EXE runs" bash -c "cd '$C/BLARON' && ./SRVLIST.EXE >/dev/null 2>&1"
+check "the backup holds the old start-up file" same_file "$WORK/autoexec.orig" "$C/AUTOEXEC.BBL"
+check "the backup has the start-up file's mode" equal 640 "$(mode "$C/AUTOEXEC.BBL")"
+if [ "$(id -u)" = 0 ]; then
+  check "and its owner" equal nobody:nogroup "$(owner "$C/AUTOEXEC.BBL")"
+  check "the start-up file keeps its owner" equal nobody:nogroup "$(owner "$C/AUTOEXEC.BAT")"
+fi
+check "no temporary file left" no_hidden_files "$C" "$C/BLARON"
+
+# --- A backup whose group cannot be given loses the group's permissions -------
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$WORK"
+  new_distribution dist-user
+  C=$WORK/c-user
+  mkdir -p "$C"
+  printf 'REM kept for the group\r\n' >"$C/AUTOEXEC.BAT"
+  chown nobody:root "$C/AUTOEXEC.BAT"
+  chmod 640 "$C/AUTOEXEC.BAT"
+  chown nobody:nogroup "$C"
+  start_blsetup user "$WORK/dist-user" "$C" "setpriv --reuid=nobody --regid=nogroup --clear-groups env"
+  check "as nobody: the copy question" wait_for "Is it OK to copy the files now ?"
+  keys Enter
+  check "as nobody: the paging question" wait_for "Do you want to utilize the paging function ?"
+  typed n; keys Enter
+  check "as nobody: the start-up question" wait_for "Do you want to modify AUTOEXEC.BAT ?"
+  keys Enter
+  pass_completion
+  check "as nobody: exit code 0" equal 0 "$(exit_code)"
+  check "the backup is nobody's own" equal nobody:nogroup "$(owner "$C/AUTOEXEC.BBL")"
+  check "and open to nobody else" equal 600 "$(mode "$C/AUTOEXEC.BBL")"
+  check "the rewritten start-up file likewise" equal 600 "$(mode "$C/AUTOEXEC.BAT")"
+fi
+
+# --- Installing from C:\BLARON itself --------------------------------------------
+C=$WORK/c-self
+new_distribution self
+mkdir -p "$C"
+cp -a "$WORK/self" "$C/BLARON"
+start_blsetup self "$C/BLARON" "$C"
+check "from C:\\BLARON: the copy question" wait_for "Is it OK to copy the files now ?"
+keys Enter
+check "the earlier installation is the distribution" wait_for "EXISTING INSTALLATION DETECTED"
+typed n; keys Enter
+check "every copy is already in place: no alert, the dialogue follows" \
+  wait_for "Do you want to utilize the paging function ?"
+check "no alert on the way" equal "" "$(screen_text | grep -F 'Error BASE')"
+for f in BLARONS.EXE SRVLIST.EXE BLARON.DAT DOWNLOG.DAT NODEPOLL.EXE QUORIX.EXE; do
+  check "$f is whole" same_file "$WORK/self/$f" "$C/BLARON/$f"
+done
+typed n; keys Enter
+pass_completion
+check "from C:\\BLARON: exit code 0" equal 0 "$(exit_code)"
+check "and the table still a table" grep -q "^record BLPARM='PDISABLE' BLVAL='Y'" <("$DUMP_DBF" "$C/BLARON/BLARON.CFG")
+
+# --- A copy ended by a kill or a signal leaves the old target or the new ---------
+# The distribution's table carries 256 MiB after its last record (dBASE
+# readers stop at the record count), so that its copy takes a while.
+new_distribution big --stand-ins
+head -c $((256 << 20)) /dev/zero | tr '\0' 'B' >>"$WORK/big/BLARON.CFG"
+for how in KILL TERM INT HUP; do
+  C=$WORK/c-$how
+  earlier_installation "$C"
+  cp "$C/BLARON/BLARON.CFG" "$WORK/old.cfg"
+  replace_earlier "sig$how" "$WORK/big" "$C"
+  # Until the copy of the table is under way: a temporary file growing
+  # beside it, or the table itself changing.
+  for i in $(seq 400); do
+    [ -n "$(find "$C/BLARON" -maxdepth 1 -name '.BLSETUP-*' -size +1M 2>/dev/null)" ] && break
+    cmp -s "$C/BLARON/BLARON.CFG" "$WORK/old.cfg" || break
+    sleep 0.01
+  done
+  pid=$(blsetup_pid "$WORK/big")
+  check "SIG$how: blsetup is still copying" test -n "$pid"
+  [ -n "$pid" ] && kill -"$how" "$pid"
+  for i in $(seq 200); do [ -s "$WORK/sig$how.rc" ] && break; sleep 0.05; done
+  if cmp -s "$C/BLARON/BLARON.CFG" "$WORK/old.cfg" || cmp -s "$C/BLARON/BLARON.CFG" "$WORK/big/BLARON.CFG"; then
+    check "SIG$how: BLARON.CFG is the old table or the new one" true
+  else
+    check "SIG$how: BLARON.CFG is the old table or the new one ($(stat -c %s "$C/BLARON/BLARON.CFG") bytes)" false
+  fi
+  check "SIG$how: and a table dbfread reads" "$DUMP_DBF" "$C/BLARON/BLARON.CFG" >/dev/null
+  T kill-session -t "sig$how" 2>/dev/null
+done
+
+# --- A write that falls short: Quit keeps the old file, Default puts the copy in --
+C=$WORK/c-full
+earlier_installation "$C"
+cp "$C/BLARON/BLARON.CFG" "$WORK/old.cfg"
+# A file size limit stands for a full disk (ulimit -f counts KiB).
+replace_earlier full "$WORK/big" "$C" "ulimit -f 2048;"
+check "a short write is a Write error" wait_for "Error BASE/2016  Write error: C:\\BLARON\\BLARON.CFG"
+keys q
+check "Quit: exit code 1" equal 1 "$(exit_code)"
+check "Quit: the old table stays" same_file "$WORK/old.cfg" "$C/BLARON/BLARON.CFG"
+check "Quit: no temporary file left" no_hidden_files "$C/BLARON"
+replace_earlier full2 "$WORK/big" "$C" "ulimit -f 2048;"
+check "again a Write error" wait_for "Error BASE/2016  Write error: C:\\BLARON\\BLARON.CFG"
+keys d
+check "Default: the installation goes on" wait_for "Do you want to utilize the paging function ?"
+check "Default: the partly written copy stands in place" equal $((2048 * 1024)) "$(stat -c %s "$C/BLARON/BLARON.CFG")"
+check "and it is the new table's beginning" cmp -n $((2048 * 1024)) "$WORK/big/BLARON.CFG" "$C/BLARON/BLARON.CFG"
+check "Default: no temporary file left" no_hidden_files "$C/BLARON"
+finish

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The tunnel hub and the SAP responder: their options; the hub's a table of stations that never refuses a
+# registration, the log of arrivals and departures, and the default port
+# 213 that a bare host in IPX_TUNNEL reaches. Runs in a network namespace
+# of its own, so port 213 on its loopback is free.
+if [ -z "${IPXHUB_TEST_NETNS:-}" ]; then
+  IPXHUB_TEST_NETNS=1 exec unshare --net "$0" "$@" 2>/dev/null
+  echo "SKIPPED: cannot make a network namespace"
+  exit 77
+fi
+ip link set lo up || { echo "SKIPPED: no loopback in the namespace"; exit 77; }
+. "$(dirname "$0")/../lib/e2e.sh"
+cd "$E2E_SCRATCH" || exit 1
+HUB=$BLARON_BIN/ipxhub
+
+"$HUB" --help >out.txt 2>err.txt
+e2e_check "--help: exit 0" e2e_equal 0 "$?"
+e2e_check "--help: on stdout, naming the default port" grep -q 'default 213' out.txt
+e2e_check "--help: nothing on stderr" e2e_equal "" "$(cat err.txt)"
+"$HUB" --version >out.txt
+e2e_check "--version: exit 0 and the version" e2e_equal "0:ipxhub 1." "$?:$(cut -c1-9 out.txt)"
+for bad in "--port 70000" "--port -1" "--port 21x" "--idle 0"; do
+  # shellcheck disable=SC2086
+  "$HUB" $bad >out.txt 2>err.txt
+  e2e_check "$bad: exit 2 naming the bad value" \
+    e2e_equal "2:ipxhub: ${bad% *} '${bad#* }'" "$?:$(cut -d"'" -f1-2 err.txt)'"
+done
+
+RESPONDER=$BLARON_BIN/sapresponder
+"$RESPONDER" --help >out.txt 2>err.txt
+e2e_check "sapresponder --help: exit 0 on stdout" e2e_equal "0:usage: sapresponder:" "$?:$(head -c 19 out.txt):$(cat err.txt)"
+"$RESPONDER" --version >out.txt
+e2e_check "sapresponder --version: exit 0 and the version" e2e_equal "0:sapresponder 1." "$?:$(cut -c1-15 out.txt)"
+for bad in "--hops 70000" "--servers -3" "--garbage 1e3" "--spray 10000"; do
+  # shellcheck disable=SC2086
+  "$RESPONDER" $bad >out.txt 2>err.txt
+  e2e_check "sapresponder $bad: exit 2 naming the bad value" \
+    e2e_equal "2:sapresponder: ${bad% *} '${bad#* }'" "$?:$(head -1 err.txt | cut -d"'" -f1-2)'"
+done
+
+# Registers COUNT stations, each from a port of its own, at the hub on
+# PORT; prints how many were answered.
+register() {  # PORT COUNT
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import socket, sys
+port, count = int(sys.argv[1]), int(sys.argv[2])
+request = bytes([0xFF, 0xFF, 0, 30, 0, 0]) + bytes(4) + bytes(6) + b"\x00\x02" + bytes(10) + b"\x00\x02"
+answered = 0
+stations = []  # kept open, so that no port serves twice
+for _ in range(count):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    stations.append(s)
+    s.settimeout(2)
+    s.sendto(request, ("127.0.0.1", port))
+    try:
+        answer = s.recv(64)
+        answered += answer[16:18] == b"\x00\x02"
+    except socket.timeout:
+        pass
+print(answered)
+PY
+}
+
+# On its default port: more stations than the table has places. Every one
+# is answered, and the stations registered last still reach each other.
+e2e_start hub.out "$HUB"
+e2e_wait_for hub.out 'listening on 127.0.0.1:213$' || exit 1
+e2e_check "every registration is answered" e2e_equal 300 "$(register 213 300)"
+export IPX_TUNNEL=127.0.0.1  # a bare host: port 213
+e2e_start responder.out "$BLARON_BIN/sapresponder" --server LATECOMER
+e2e_wait_for responder.out ready || exit 1
+mkdir run && (cd run && "$BLARON_BIN/srvlist" SLST </dev/null)
+e2e_check "srvlist after 300 other stations: exit 0" e2e_equal 0 "$?"
+e2e_check "srvlist after 300 other stations: the server listed" grep -q '^"LATECOMER",' run/SAPOUT.TXT
+e2e_check "each arrival logged" e2e_equal 302 "$(grep -c '^station 127\.0\.0\.1:[0-9]* arrived$' hub.out)"
+e2e_check "the longest idle gave way when the table was full" \
+  e2e_equal 46 "$(grep -c '^station 127\.0\.0\.1:[0-9]* left: gave way' hub.out)"
+
+# Idle stations are forgotten, and --quiet keeps the log out.
+e2e_start idle.out "$HUB" --port 0 --idle 1
+e2e_start quiet.out "$HUB" --port 0 --idle 1 --quiet
+e2e_wait_for idle.out listening && e2e_wait_for quiet.out listening || exit 1
+for log in idle quiet; do register "$(sed -n 's/.*:\([0-9]*\)$/\1/p' $log.out)" 1 >/dev/null; done
+sleep 2.5
+e2e_check "an idle station is forgotten and its departure logged" \
+  e2e_equal 1 "$(grep -c '^station 127\.0\.0\.1:[0-9]* left: idle for 1 s$' idle.out)"
+e2e_check "--quiet: only the listening line" e2e_equal 1 "$(wc -l <quiet.out)"
+
+e2e_finish
