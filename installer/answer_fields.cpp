@@ -17,7 +17,7 @@ bool FieldEditor::Accepts(int pos, std::uint8_t* ch) const {
 }
 
 void FieldEditor::Type(std::uint8_t ch) {
-  if (!Accepts(cursor_, &ch)) return;
+  if (past_end_ || !Accepts(cursor_, &ch)) return;
   if (*insert_mode_) {
     text_.insert(text_.begin() + cursor_, static_cast<char>(ch));
     text_.pop_back();
@@ -25,6 +25,7 @@ void FieldEditor::Type(std::uint8_t ch) {
     text_[cursor_] = static_cast<char>(ch);
   }
   // The last position keeps the cursor: a field is left only by a key.
+  past_end_ = cursor_ == last();
   cursor_ = std::min(cursor_ + 1, last());
 }
 
@@ -54,6 +55,12 @@ FieldExit FieldEditor::Apply(const Key& key) {
   if (text_.empty()) {
     return key.code == KeyCode::kEnter || key.code == KeyCode::kDown || key.code == KeyCode::kTab ? FieldExit::kNext
                                                                                                   : FieldExit::kStay;
+  }
+  // A full field takes characters again after a key that moves or edits;
+  // keys that do nothing in a field leave it full.
+  if (key.code != KeyCode::kChar && key.code != KeyCode::kEsc && key.code != KeyCode::kAlt &&
+      key.code != KeyCode::kOther && key.code != KeyCode::kIns) {
+    past_end_ = false;
   }
   switch (key.code) {
     case KeyCode::kChar: Type(key.ch); break;
@@ -97,6 +104,7 @@ FieldExit FieldEditor::Apply(const Key& key) {
       cursor_ = 0;
       break;
     case KeyCode::kEsc:  // does nothing in the installer's reads
+    case KeyCode::kAlt:  // types nothing, as on the PC
     case KeyCode::kOther: break;
   }
   return FieldExit::kStay;

@@ -1,8 +1,9 @@
 #pragma once
 // Answer fields: the editing of one field's text by keys, as the installer's
 // read does it. A field's text keeps its length; typing overwrites (or, with
-// insert mode on, inserts and pushes the last character out); the picture
-// restricts what each position takes. The read itself (which field is
+// insert mode on, inserts and pushes the last character out); a field takes
+// exactly its width, so characters typed past its last position are refused;
+// the picture restricts what each position takes; Alt keys type nothing. The read itself (which field is
 // visited, when it ends) is Ui::Read.
 
 #include <functional>
@@ -61,6 +62,9 @@ class FieldEditor {
   const std::string picture_;
   bool* insert_mode_;
   int cursor_ = 0;
+  // A character went into the last position: the field is full up to its
+  // width, and further characters are refused until a key moves or edits.
+  bool past_end_ = false;
 };
 
 }  // namespace installer

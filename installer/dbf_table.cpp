@@ -22,6 +22,7 @@ constexpr std::size_t kRecordLengthAt = 10;
 constexpr std::size_t kNameBytes = 11;
 constexpr std::size_t kTypeAt = 11;
 constexpr std::size_t kLengthAt = 16;
+constexpr std::size_t kDecimalsAt = 17;
 
 std::uint32_t Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -88,11 +89,17 @@ DbfTable::Opened DbfTable::Open(DosFileService& files, const std::string& dos_pa
       return bad(Failure::kBadFieldList, "");
     }
     field.length = d[kLengthAt];
+    // A character field has no decimals: xBase tools keep the high byte of a
+    // width above 255 there, and the tools that read tables take it so.
+    if (field.type == 'C') field.length |= std::size_t(d[kDecimalsAt]) << 8;
     field.offset = field_offset;
     field_offset += field.length;
     table->fields_.push_back(std::move(field));
   }
-  if (table->fields_.empty() || 1 + field_offset > table->record_length_) {
+  // A record is the deletion flag and the fields, nothing more: widths that
+  // add up to anything else mean a field list that cannot be laid out, and
+  // every value written by it would land in the wrong place.
+  if (table->fields_.empty() || 1 + field_offset != table->record_length_) {
     return bad(Failure::kBadFieldList, "");
   }
 

@@ -29,7 +29,8 @@ class DbfTable {
     kNone,
     kOpen,          // the table file cannot be opened (dos_error says why)
     kBadHeader,     // no 32-byte header, a version other than 03h/83h, or fewer records than promised
-    kBadFieldList,  // the field list is cut short or names an unknown type
+    kBadFieldList,  // the field list is cut short, names an unknown type, or its widths
+                    // do not add up to the record length
     kMemoOpen,      // an 83h table whose .DBT cannot be opened
   };
   struct Opened {

@@ -127,6 +127,51 @@ TEST_F(DbfFixtureTest, FindsDeletedRecordsAndKeepsTheMemoFileOfAPython3DbfTable)
   EXPECT_THAT(dump, HasSubstr("record BLPARM='COMMPORT' BLVAL='2' NOTE='' SINCE=None ON=True\n"));
 }
 
+TEST_F(DbfFixtureTest, WritesBlvalBehindACharacterFieldWiderThan255OfAPython3DbfTable) {
+  const std::string path = tmp_ / "c/wide.dbf";
+  const std::string before = TempDir::Read(path);
+  {
+    WorkArea area(files_, calendar_, sink_);
+    area.Use("C:\\WIDE.DBF");
+    ASSERT_TRUE(area.IsOpen());
+    ASSERT_TRUE(area.Locate("COMMPORT"));
+    area.ReplaceValue("1");
+    ASSERT_TRUE(area.Locate("PDISABLE"));
+    area.ReplaceValue("N");
+    area.CloseAll();
+  }
+  EXPECT_TRUE(sink_.errors.empty());
+  // BLPARM 10, NOTE 300, BLVAL 30: BLVAL starts 311 bytes into a record.
+  const std::size_t header = 32 + 3 * 32 + 1;
+  const std::size_t record = 1 + 10 + 300 + 30;
+  const std::string after = TempDir::Read(path);
+  ExpectOnlyChanged(before, after, {{header + 1 + 310, 30}, {header + record + 1 + 310, 30}});
+
+  std::string dump = RunCommand(std::string(BLARON_INSTALLER_TESTDATA) + "/dump_dbf " + path);
+  EXPECT_THAT(dump, HasSubstr("date 2031-05-17\n"));
+  EXPECT_THAT(dump, HasSubstr("record BLPARM='PDISABLE' NOTE='a note " + std::string(290, 'n') + "end' BLVAL='N'\n"));
+  EXPECT_THAT(dump, HasSubstr("record BLPARM='COMMPORT' NOTE='short note' BLVAL='1'\n"));
+}
+
+TEST_F(DbfFixtureTest, AShapelibTableWhoseBlvalIsANumberIsCorruptAndLeftAlone) {
+  const std::string path = tmp_ / "c/numval.dbf";
+  const std::string before = TempDir::Read(path);
+  {
+    WorkArea area(files_, calendar_, sink_);
+    area.Use("C:\\NUMVAL.DBF");
+    EXPECT_FALSE(area.IsOpen());
+    EXPECT_FALSE(area.Locate("COMMPORT"));
+    area.ReplaceValue("1");
+    area.CloseAll();
+  }
+  ASSERT_FALSE(sink_.errors.empty());
+  EXPECT_EQ(sink_.errors[0].generic_code, generic_code::kCorruptionDetected);
+  EXPECT_EQ(sink_.errors[0].service_code, 1012);
+  EXPECT_FALSE(sink_.errors[0].retry_allowed);
+  EXPECT_FALSE(sink_.errors[0].default_allowed);
+  EXPECT_EQ(TempDir::Read(path), before);
+}
+
 TEST_F(DbfFixtureTest, AMemoTableWithoutItsMemoFileDoesNotOpen) {
   std::filesystem::remove(tmp_ / "c/dbfpy.dbt");
   DbfTable::Opened opened = DbfTable::Open(files_, "C:\\DBFPY.DBF");

@@ -92,6 +92,7 @@ enum class CopyPermissions {
   // The source's mode and, where possible, its owner; where the owner
   // cannot be given, no more users can read the copy than the source.
   kLikeSource,
+  // Either way the copy's owner may write it: a copy was never read-only.
 };
 
 struct DosPending {

@@ -365,8 +365,10 @@ DosPending HostFileService::CreateBeside(const std::string& dos_path, DosFile& s
   mode_t mode = 0;
   uid_t uid = ::geteuid();
   gid_t gid = ::getegid();
+  // A copy is the installer's own file to write again, as a DOS copy lost the
+  // read-only attribute: the owner may always write it.
   if (permissions == CopyPermissions::kLikeSource) {
-    mode = from.st_mode & 0777;
+    mode = (from.st_mode & 0777) | S_IWUSR;
     uid = from.st_uid;
     gid = from.st_gid;
   } else if (target.exists) {
@@ -374,7 +376,7 @@ DosPending HostFileService::CreateBeside(const std::string& dos_path, DosFile& s
     uid = target.st.st_uid;
     gid = target.st.st_gid;
   } else {
-    mode = from.st_mode & 0777 & ~CurrentUmask();
+    mode = ((from.st_mode & 0777) | S_IWUSR) & ~CurrentUmask();
   }
 
   TempFile temp = CreateTempFileIn(DirectoryOf(target.host_path));

@@ -298,6 +298,8 @@ TEST_F(HostFileServiceTest, ACopyTakesItsPermissionsAsCpOrAsABackup) {
       {"a target that exists keeps its mode", 0755, 0700, CopyPermissions::kLikeCp, 022, 0700},
       {"a backup takes the source's mode", 0640, 0644, CopyPermissions::kLikeSource, 022, 0640},
       {"a backup ignores the umask", 0664, std::nullopt, CopyPermissions::kLikeSource, 077, 0664},
+      {"a read-only source gives a copy its owner can write", 0444, std::nullopt, CopyPermissions::kLikeCp, 022, 0644},
+      {"and a backup likewise", 0440, std::nullopt, CopyPermissions::kLikeSource, 022, 0640},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -364,10 +364,10 @@ TEST_F(InstallStagesTest, TheDefaultsDialogueKeepsEachAnswerWithinItsField) {
        Script({{kEnter, kEnter}, {kUp}, Typed("4"), {kEnter}, Typed("2"), {kEnter}, {kEnter}, {kEnter},
                {kEnter, kEnter, kEnter}}),
        "2", "  ", no_name, std::string(14, ' '), "     "},
-      {"letters do not enter the pager; the name never grows past 26 characters",
+      {"letters do not enter the pager; the name takes exactly 26 characters",
        Script({{kEnter, kEnter, kEnter, kEnter}, Typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ123"), {kEnter},
                Typed("55x5-1"), {kEnter}, Typed("a12"), {kEnter}}),
-       "2", "  ", "ABCDEFGHIJKLMNOPQRSTUVWXY3", "5551          ", "12   "},
+       "2", "  ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "5551          ", "12   "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -106,6 +106,34 @@ int Utf8Length(unsigned char lead) {
   return 0;
 }
 
+// One character from the front of `buf`, which starts with a byte of 80h or
+// above: its length and its code page 437 byte (none for a character that
+// page lacks, or for bytes that are no UTF-8 character); length 0 while
+// more bytes may complete it. `lone_byte` is set when the first byte alone
+// cannot begin a character here, which is how an 8-bit meta key arrives.
+struct Utf8Char {
+  size_t length = 0;
+  std::optional<std::uint8_t> cp437;
+  bool lone_byte = false;
+};
+
+Utf8Char DecodeUtf8(std::string_view buf, bool final) {
+  const unsigned char first = static_cast<unsigned char>(buf[0]);
+  const int length = Utf8Length(first);
+  if (length == 0) return {1, std::nullopt, true};
+  char32_t ch = first & (0xFF >> (length + 1));
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<size_t>(i) == buf.size()) {
+      if (!final) return {};
+      return {buf.size(), std::nullopt, i == 1};
+    }
+    const unsigned char cont = static_cast<unsigned char>(buf[i]);
+    if ((cont & 0xC0) != 0x80) return {static_cast<size_t>(i), std::nullopt, i == 1};
+    ch = (ch << 6) | (cont & 0x3F);
+  }
+  return {static_cast<size_t>(length), UnicodeToCp437(ch), false};
+}
+
 }  // namespace
 
 std::string KeyName(const Key& key) {
@@ -113,8 +141,9 @@ std::string KeyName(const Key& key) {
       "Char",  "Enter",    "Esc",       "Tab",        "Shift-Tab", "Up",      "Down",  "Left",
       "Right", "Home",     "End",       "Ctrl-Home",  "Ctrl-Left", "Ctrl-Right", "PgUp", "PgDn",
       "Ins",   "Del",      "Backspace", "Ctrl-Backspace", "Ctrl-T", "Ctrl-U",    "Ctrl-W", "Ctrl-Y",
-      "Other"};
+      "Alt",   "Other"};
   if (key.code == KeyCode::kChar) return std::string("'") + static_cast<char>(key.ch) + "'";
+  if (key.code == KeyCode::kAlt && key.ch != 0) return std::string("Alt-") + static_cast<char>(key.ch);
   return kNames[static_cast<int>(key.code)];
 }
 
@@ -180,25 +209,27 @@ KeyDecoder::Match KeyDecoder::DecodeOne(bool final, std::vector<Key>* keys) {
       if (buf.size() == 2) return final ? take(2, KeyCode::kOther) : Match::kNeedMore;
       return take(3, DecodeSs3(buf[2]));
     }
-    // ESC and an ordinary key: Alt held, or Esc typed just before. Esc first.
-    return take(1, KeyCode::kEsc);
+    // ESC and another key in one go: the terminal sends Alt held with that
+    // key so, and it is one keystroke. An Esc typed by itself arrives alone
+    // and is the Esc key once the escape delay has run out; two in a row are
+    // two Esc keys.
+    const unsigned char next = static_cast<unsigned char>(buf[1]);
+    if (next == static_cast<unsigned char>(kEscByte)) return take(1, KeyCode::kEsc);
+    if (next < 0x80) return take(2, KeyCode::kAlt, next);
+    const Utf8Char alt = DecodeUtf8(buf.substr(1), final);
+    if (alt.length == 0) return Match::kNeedMore;
+    return take(1 + alt.length, KeyCode::kAlt, alt.cp437.value_or(0));
   }
 
   if (const auto control = DecodeControl(first, erase_)) return take(1, control);
   if (first < 0x80) return take(1, KeyCode::kChar, first);
 
-  const int length = Utf8Length(first);
-  if (length == 0) return take(1, KeyCode::kOther);
-  if (static_cast<int>(buf.size()) < length) return final ? take(buf.size(), KeyCode::kOther) : Match::kNeedMore;
-  char32_t ch = first & (0xFF >> (length + 1));
-  for (int i = 1; i < length; ++i) {
-    const unsigned char cont = static_cast<unsigned char>(buf[i]);
-    if ((cont & 0xC0) != 0x80) return take(i, KeyCode::kOther);
-    ch = (ch << 6) | (cont & 0x3F);
-  }
-  const auto byte = UnicodeToCp437(ch);
-  if (!byte) return take(length, KeyCode::kOther);
-  return take(length, KeyCode::kChar, *byte);
+  const Utf8Char typed = DecodeUtf8(buf, final);
+  if (typed.length == 0) return Match::kNeedMore;
+  // The 8-bit meta form: Alt sets the top bit of the key's byte.
+  if (typed.lone_byte) return take(1, KeyCode::kAlt, static_cast<std::uint8_t>(first & 0x7F));
+  if (!typed.cp437) return take(typed.length, KeyCode::kOther);
+  return take(typed.length, KeyCode::kChar, *typed.cp437);
 }
 
 }  // namespace installer

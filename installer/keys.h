@@ -36,19 +36,20 @@ enum class KeyCode {
   kCtrlU,
   kCtrlW,
   kCtrlY,
+  kAlt,    // Alt held with a key: Key::ch holds that key's character (0 when it has none)
   kOther,  // anything else the terminal sent: the read and the alert ignore it
 };
 
 struct Key {
   KeyCode code = KeyCode::kOther;
-  std::uint8_t ch = 0;  // for kChar only
+  std::uint8_t ch = 0;  // for kChar and kAlt only
 
   static Key Char(char c) { return {KeyCode::kChar, static_cast<std::uint8_t>(c)}; }
   static Key Of(KeyCode code) { return {code, 0}; }
   bool operator==(const Key&) const = default;
 };
 
-// A readable name for test messages: "Enter", "'y'", "Ctrl-Left".
+// A readable name for test messages: "Enter", "'y'", "Ctrl-Left", "Alt-x".
 std::string KeyName(const Key& key);
 
 // A byte sequence that the terminal's description names for a key (the
@@ -66,7 +67,10 @@ class KeyDecoder {
   explicit KeyDecoder(std::vector<KeySequence> terminal_sequences = {}, unsigned char erase = 0x7F);
 
   // Decodes `bytes`, appending complete keys to `keys`. An incomplete escape
-  // sequence or UTF-8 character is kept for the next call.
+  // sequence or UTF-8 character is kept for the next call. ESC and a
+  // character (Alt held, where the terminal's meta key sends escape), or a
+  // byte that is no part of a UTF-8 character (the 8-bit meta form), is one
+  // Alt key.
   void Feed(std::string_view bytes, std::vector<Key>* keys);
   // True while bytes wait for the rest of a sequence.
   bool pending() const { return !buffer_.empty(); }

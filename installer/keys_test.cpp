@@ -146,8 +146,10 @@ TEST(KeyDecoderTest, CharactersAndUnknownSequencesInARow) {
   KeyDecoder decoder;
   std::vector<Key> keys;
   // 'y', F1 (ignored), 'N', F5 (ignored), u-umlaut (81h in code page 437),
-  // a character code page 437 lacks, Esc followed by 'q'.
-  decoder.Feed("y\x1bOPN\x1b[15~\xc3\xbc\xe2\x82\xac\x1bq", &keys);
+  // a character code page 437 lacks, Esc, 'q'.
+  decoder.Feed("y\x1bOPN\x1b[15~\xc3\xbc\xe2\x82\xac\x1b", &keys);
+  decoder.Flush(&keys);
+  decoder.Feed("q", &keys);
   decoder.Flush(&keys);
   const std::vector<Key> expected = {Key::Char('y'),
                                      Key::Of(KeyCode::kOther),
@@ -158,6 +160,44 @@ TEST(KeyDecoderTest, CharactersAndUnknownSequencesInARow) {
                                      Key::Of(KeyCode::kEsc),
                                      Key::Char('q')};
   EXPECT_EQ(keys, expected);
+}
+
+TEST(KeyDecoderTest, AltWithAKeyIsOneKeyInEitherOfItsForms) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"ESC and a letter", "\x1bx", {Key{KeyCode::kAlt, 'x'}}},
+      {"ESC and a capital, then a letter", "\x1bNy", {Key{KeyCode::kAlt, 'N'}, Key::Char('y')}},
+      {"ESC and Enter", "\x1b\r", {Key{KeyCode::kAlt, '\r'}}},
+      {"ESC and u-umlaut", "\x1b\xc3\xbc", {Key{KeyCode::kAlt, 0x81}}},
+      {"two Esc keys", "\x1b\x1b", {Key::Of(KeyCode::kEsc), Key::Of(KeyCode::kEsc)}},
+      {"Esc and then an arrow", "\x1b\x1b[A", {Key::Of(KeyCode::kEsc), Key::Of(KeyCode::kUp)}},
+      {"the 8-bit form of Alt-x", "\xf8", {Key{KeyCode::kAlt, 'x'}}},
+      {"the 8-bit form of Alt-A", "\xc1", {Key{KeyCode::kAlt, 'A'}}},
+      {"the 8-bit form of Alt-a, then a letter", "\xe1z", {Key{KeyCode::kAlt, 'a'}, Key::Char('z')}},
+      {"the 8-bit form of Alt-1", "\xb1", {Key{KeyCode::kAlt, '1'}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    decoder.Feed(c.bytes, &keys);
+    decoder.Flush(&keys);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+TEST(KeyDecoderTest, AnAltKeySplitAcrossReadsWaitsForItsRest) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decoder.Feed("\x1b", &keys);
+  decoder.Feed("\xc3", &keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(decoder.pending());
+  decoder.Feed("\xbc", &keys);
+  EXPECT_EQ(keys, std::vector<Key>{(Key{KeyCode::kAlt, 0x81})});
 }
 
 TEST(KeyDecoderTest, TheTerminalsEraseByteIsBackspace) {

@@ -110,15 +110,6 @@ chtype AcsFor(std::uint8_t byte) {
   }
 }
 
-char PlainFor(std::uint8_t byte) {
-  switch (byte) {
-    case 0xC4: case 0xCD: return '-';
-    case 0xB3: case 0xBA: return '|';
-    case 0xDA: case 0xC9: case 0xBF: case 0xBB: case 0xC0: case 0xC8: case 0xD9: case 0xBC: return '+';
-    default: return '?';
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(hostio::Status* status) {
@@ -172,6 +163,15 @@ bool NcursesTerminal::Start(hostio::Status* status) {
   cbreak();  // Ctrl-C still interrupts, as Ctrl-Break does on the PC
   noecho();
   nonl();
+  // Ctrl-S and Ctrl-Q are keys, as on the PC: with the terminal's flow
+  // control on, Ctrl-S would freeze the screen while keys still act unseen.
+  // Curses keeps this as its program mode; endwin and the signal handler
+  // give back the terminal's own.
+  struct termios mode;
+  if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) def_prog_mode();
+  }
   keypad(stdscr, FALSE);  // the installer decodes keys itself
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
@@ -290,11 +290,15 @@ void NcursesTerminal::Repaint() {
     for (int c = 0; c < Screen::kCols; ++c) {
       const Cell& cell = last_.at(r, c);
       const Look look = LookOf(cell, colour_, sixteen_colours_);
-      vid_attr(look.attrs, look.pair, nullptr);
       if (utf8_) {
+        vid_attr(look.attrs, look.pair, nullptr);
         std::fputs(Utf8(Cp437ToUnicode(cell.ch)).c_str(), stdout);
       } else {
-        std::putchar(cell.ch >= 0x20 && cell.ch < 0x7F ? cell.ch : PlainFor(cell.ch));
+        // The same line drawing as while running: the terminal's alternate
+        // character set where it has one.
+        const chtype ch = cell.ch >= 0x20 && cell.ch < 0x7F ? cell.ch : AcsFor(cell.ch);
+        vid_attr(look.attrs | (ch & A_ALTCHARSET), look.pair, nullptr);
+        std::putchar(static_cast<int>(ch & A_CHARTEXT));
       }
     }
   }

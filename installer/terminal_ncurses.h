@@ -7,10 +7,12 @@
 // the alternate character set where the locale is not UTF-8); the PC's 16
 // colours with bright and blink, or the monochrome look on a terminal
 // without colours. Curses works on the terminal's alternate screen; Restore
-// draws the last screen again on the normal one, so that what the installer
-// leaves there stays visible above the shell prompt, as on DOS. The terminal
-// is given back on every way out: Restore, Ctrl-C, SIGTERM, SIGHUP (these
-// three leave the alternate screen without the repaint).
+// draws the last screen again, with the same characters, on the normal one,
+// so that what the installer leaves there stays visible above the shell
+// prompt, as on DOS. Flow control is off while the installer runs (Ctrl-S
+// and Ctrl-Q are keys). The terminal is given back on every way out:
+// Restore, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP (these four leave the alternate
+// screen without the repaint).
 
 #include <memory>
 #include <string>

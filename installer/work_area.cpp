@@ -16,6 +16,16 @@ StepError TableError(int generic, int service_code, int dos_error, std::string f
   return e;
 }
 
+// BLPARM and BLVAL are what the installer reads and writes: when they are
+// there but cannot hold a name or a value, the table is damaged, and
+// writing into it would put the values where the monitoring program does not
+// look for them.
+bool FieldsUnfit(const DbfTable& table) {
+  const auto& fields = table.fields();
+  if (auto parm = table.FieldIndex("BLPARM"); parm && fields[*parm].length == 0) return true;
+  if (auto val = table.FieldIndex("BLVAL"); val && (fields[*val].length == 0 || fields[*val].type != 'C')) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -23,6 +33,11 @@ void WorkArea::Use(const std::string& dos_path) {
   CloseAll();
   for (;;) {
     DbfTable::Opened opened = DbfTable::Open(files_, dos_path);
+    if (opened.table && FieldsUnfit(*opened.table)) {
+      opened.table.reset();
+      opened.failure = DbfTable::Failure::kBadFieldList;
+      opened.file_name.clear();
+    }
     if (opened.table) {
       table_ = std::move(opened.table);
       path_ = dos_path;

@@ -83,6 +83,24 @@ TEST_F(WorkAreaTest, ValuesArePaddedOrCutToTheFieldWidthAndTheDateStampedOnClose
   EXPECT_EQ(files_.Content(kTable), want);
 }
 
+TEST_F(WorkAreaTest, ACharacterFieldWiderThan255KeepsTheHighByteOfItsWidthInTheDecimals) {
+  DbfBuilder table;
+  table.fields = {{"BLPARM", 10}, {"NOTE", 300}, {"BLVAL", 5}};
+  table.Add({"COMMPORT", std::string(300, 'n'), "2"});
+  const std::string before = table.Build();
+  files_.AddFile(kTable, before);
+  area_.Use(kTable);
+  ASSERT_TRUE(area_.Locate("COMMPORT"));
+  area_.ReplaceValue("1");
+  area_.CloseAll();
+  EXPECT_TRUE(sink_.errors.empty());
+
+  std::string want = before;
+  want.replace(1, 3, "\x7e\x0c\x0c");
+  want.replace(32 + 3 * 32 + 1 + 1 + 10 + 300, 5, "1    ");
+  EXPECT_EQ(files_.Content(kTable), want);
+}
+
 TEST_F(WorkAreaTest, ATableClosedWithoutChangesKeepsItsDate) {
   std::string bytes = DbfBuilder().Add({"PDISABLE", "Y"}).Build();
   files_.AddFile(kTable, bytes);
@@ -138,6 +156,31 @@ TEST_F(WorkAreaTest, OpenFailuresGoToTheAlertWithTheOptionsOfTheStep) {
        [&](FakeDosFileService& f) {
          std::string bytes = table_bytes([](DbfBuilder& b) { b.records.clear(); });
          f.AddFile(kTable, bytes.substr(0, 32 + 40));
+       },
+       32, 1012, 0, "DBF", "", false, false},
+      {"field widths short of the record length",
+       [&](FakeDosFileService& f) {
+         f.AddFile(kTable, table_bytes([](DbfBuilder& b) { b.record_length_off_by = 1; }));
+       },
+       32, 1012, 0, "DBF", "", false, false},
+      {"field widths past the record length",
+       [&](FakeDosFileService& f) {
+         f.AddFile(kTable, table_bytes([](DbfBuilder& b) { b.record_length_off_by = -1; }));
+       },
+       32, 1012, 0, "DBF", "", false, false},
+      {"BLPARM of width 0",
+       [&](FakeDosFileService& f) {
+         f.AddFile(kTable, table_bytes([](DbfBuilder& b) { b.fields = {{"BLPARM", 0}, {"BLVAL", 30}}; }));
+       },
+       32, 1012, 0, "DBF", "", false, false},
+      {"BLVAL of width 0",
+       [&](FakeDosFileService& f) {
+         f.AddFile(kTable, table_bytes([](DbfBuilder& b) { b.fields = {{"BLPARM", 10}, {"BLVAL", 0}, {"X", 4}}; }));
+       },
+       32, 1012, 0, "DBF", "", false, false},
+      {"BLVAL a number field",
+       [&](FakeDosFileService& f) {
+         f.AddFile(kTable, table_bytes([](DbfBuilder& b) { b.fields = {{"BLPARM", 10}, {"blval", 10, 'N'}}; }));
        },
        32, 1012, 0, "DBF", "", false, false},
       {"memo file missing",

@@ -100,19 +100,20 @@ int main(int argc, char** argv) {
   FailingSink sink;
   // Wall time is the figure; CPU time says how much of it a loaded machine took away.
   std::vector<double> ours, theirs, ours_cpu, theirs_cpu;
-  for (int round = 0; round <= rounds; ++round) {
+  auto run_ours = [&](double* wall_s, double* cpu_s) {
     std::filesystem::remove(target);
-    double cpu = CpuSeconds(RUSAGE_SELF);
-    auto start = Clock::now();
+    const double cpu = CpuSeconds(RUSAGE_SELF);
+    const auto start = Clock::now();
     if (installer::CopyFile(files, sink, "BLARON.DAT", "C:\\BLARON\\BLARON.DAT") != installer::CopyOutcome::kCopied) {
       Fail("copy");
     }
-    const double our_s = Seconds(Clock::now() - start);
-    const double our_cpu = CpuSeconds(RUSAGE_SELF) - cpu;
-
+    *wall_s = Seconds(Clock::now() - start);
+    *cpu_s = CpuSeconds(RUSAGE_SELF) - cpu;
+  };
+  auto run_cp = [&](double* wall_s, double* cpu_s) {
     std::filesystem::remove(cp_target);
-    cpu = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN);
-    start = Clock::now();
+    const double cpu = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
     const char* cp_argv[] = {"cp", source.c_str(), cp_target.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(cp_argv), environ) != 0) Fail("cp");
@@ -120,8 +121,19 @@ int main(int argc, char** argv) {
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("cp");
     SyncPath(cp_target, O_RDONLY);
     SyncPath(drive_c.string(), O_RDONLY | O_DIRECTORY);
-    const double cp_s = Seconds(Clock::now() - start);
-    const double cp_cpu = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN) - cpu;
+    *wall_s = Seconds(Clock::now() - start);
+    *cpu_s = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN) - cpu;
+  };
+  for (int round = 0; round <= rounds; ++round) {
+    double our_s = 0, our_cpu = 0, cp_s = 0, cp_cpu = 0;
+    // Who goes first alternates, so that neither always follows the other's freeing of its old copy.
+    if (round % 2 == 0) {
+      run_ours(&our_s, &our_cpu);
+      run_cp(&cp_s, &cp_cpu);
+    } else {
+      run_cp(&cp_s, &cp_cpu);
+      run_ours(&our_s, &our_cpu);
+    }
     // The first round only warms the page cache.
     if (round == 0) continue;
     ours.push_back(our_s);

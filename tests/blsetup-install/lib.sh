@@ -91,7 +91,7 @@ new_distribution() {
 # start_blsetup PANE DIST DRIVE_C [PREFIX]: blsetup in its own window, in the
 # distribution directory, C: on DRIVE_C; PREFIX goes in front of the command
 # (ulimit and the like). The exit code and stderr go to $WORK/PANE.rc and
-# $WORK/PANE.err.
+# $WORK/PANE.err. blsetup's locale is $BLSETUP_LOCALE, C.UTF-8 when unset.
 start_blsetup() {
   PANE=$1
   local dist=$2 drive=$3 prefix=${4:-}
@@ -100,7 +100,7 @@ start_blsetup() {
   T set-option -t "$PANE" -g status off >/dev/null
   T resize-window -t "$PANE" -x 80 -y 25
   wait_for '$' >/dev/null
-  typed "clear; cd '$dist' && $prefix TERM=xterm-256color LC_ALL=C.UTF-8 DOS_DRIVE_C='$drive' $BLARON_BIN/blsetup 2>'$WORK/$PANE.err'; echo \$? >'$WORK/$PANE.rc'"
+  typed "clear; cd '$dist' && $prefix TERM=xterm-256color LC_ALL=${BLSETUP_LOCALE:-C.UTF-8} DOS_DRIVE_C='$drive' $BLARON_BIN/blsetup 2>'$WORK/$PANE.err'; echo \$? >'$WORK/$PANE.rc'"
   keys Enter
 }
 
@@ -132,6 +132,38 @@ hold() {
 # table_value CFG KEY: BLVAL of the first record named KEY, as dbfread reads it.
 table_value() {
   "$DUMP_DBF" "$1" | sed -n "s/^record BLPARM='$2' BLVAL='\(.*\)'\$/\1/p" | head -1
+}
+
+# expected_table TABLE OUT KEY=VALUE...: TABLE as BLSETUP should leave it:
+# each key's first record gets VALUE in BLVAL, blank-padded, placed by the
+# field list as dbfread reads it; the date is today's.
+expected_table() {
+  /usr/bin/python3 - "$@" <<'PY'
+import datetime
+import sys
+from dbfread import DBF
+
+table, out, *pairs = sys.argv[1:]
+data = bytearray(open(table, 'rb').read())
+header_length = int.from_bytes(data[8:10], 'little')
+record_length = int.from_bytes(data[10:12], 'little')
+offsets, at = {}, 1
+for f in DBF(table).fields:
+    offsets[f.name] = (at, f.length)
+    at += f.length
+names = []
+for r in range(int.from_bytes(data[4:8], 'little')):
+    start = header_length + r * record_length
+    names.append(bytes(data[start + offsets['BLPARM'][0]:start + sum(offsets['BLPARM'])]).decode().strip())
+for pair in pairs:
+    key, value = pair.split('=', 1)
+    start = header_length + names.index(key) * record_length + offsets['BLVAL'][0]
+    width = offsets['BLVAL'][1]
+    data[start:start + width] = value.encode().ljust(width)[:width]
+today = datetime.date.today()
+data[1:4] = bytes([today.year - 1900, today.month, today.day])
+open(out, 'wb').write(data)
+PY
 }
 
 # The whole dialogue of a fresh installation with paging: port, prefix,
