@@ -19,6 +19,12 @@
 . "$(dirname "$0")/lib.sh"
 
 SHIM=$BLARON_BIN/faultshim.so
+# Each run has a tmux server of its own; a run cut short leaves it and its
+# socket, so the end of the test removes those too.
+FAULT_TEST_ID=$$
+TMUX_SOCKETS=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
+e2e_on_exit 'for s in "$TMUX_SOCKETS/blsetup-faults-$FAULT_TEST_ID-"*; do [ -S "$s" ] && tmux -S "$s" kill-server 2>/dev/null; rm -f "$s"; done'
+
 [ -f "$SHIM" ] || e2e_skip "the fault shim is not built here (sanitizer build)"
 JOBS=${FAULT_JOBS:-$(nproc)}
 
@@ -148,7 +154,7 @@ hidden_files() { find "$1" -name '.BLSETUP-*' | sed "s|^$1/||"; }
 run_one() {
   local id=$1 at=$2 fault=$3 inject
   RUN=$WORK/run-$id
-  SOCKET="blsetup-faults-$$-$id"
+  SOCKET="blsetup-faults-$FAULT_TEST_ID-$id"
   mkdir -p "$RUN"
   cp -a "$C0" "$RUN/c"
   case $fault in
@@ -173,6 +179,7 @@ run_one() {
       echo "FAIL the run after the kill left: $(hidden_files "$RUN/c" | tr '\n' ' ')" >>"$RUN/report"
   fi
   T kill-server 2>/dev/null
+  rm -f "$TMUX_SOCKETS/$SOCKET"
 }
 
 # judge FAULT: the checks, one FAIL line each.
@@ -271,14 +278,17 @@ export -f run_one drive judge torn wait_change hidden_files given_up_copy start_
   screen_text wait_for keys typed T
 COPIES_BESIDE=0
 grep -q "^[0-9]* mkostemp $WORK/run-clean/c/BLARON/" "$CALLS" && COPIES_BESIDE=1
-export WORK SHIM DUMP_DBF BLARON_BIN C0 COPIES_BESIDE
+export WORK SHIM DUMP_DBF BLARON_BIN C0 COPIES_BESIDE FAULT_TEST_ID TMUX_SOCKETS
 one() {  # AT FAULT
   FAULT_OF_RUN=$2
   run_one "$1-$2" "$1" "$2"
 }
 export -f one
 started=$SECONDS
-xargs -P "$JOBS" -L 1 bash -c 'one "$@"' _ <"$WORK/plan"
+# In the background, so that an end of the test ends the runs it started.
+xargs -P "$JOBS" -L 1 bash -c 'one "$@"' _ <"$WORK/plan" &
+E2E_PIDS+=($!)
+wait $!
 echo "$(wc -l <"$WORK/plan") runs in $((SECONDS - started)) s, $JOBS at a time"
 
 failed=$(grep -l '^FAIL' "$WORK"/run-*/report 2>/dev/null)
