@@ -1,13 +1,16 @@
 # make demo   install what is missing, build, run the three programs on built-in defaults
 # make test   install what is missing, build (plain and sanitized), run every test
 # make bench  build and run the benchmarks
+# make fuzz   build the fuzz targets with clang and run each FUZZ_SECONDS (60)
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build build-san test unit demo bench clean
+.PHONY: all deps build build-san test unit demo bench fuzz clean
 
 all: build
 
@@ -37,5 +40,8 @@ demo: build
 bench: build
 	@for b in bench/*/run; do [ -x "$$b" ] && BLARON_BIN=$(CURDIR)/$(BUILD)/bin "$$b"; done; true
 
+fuzz:
+	@BUILD_FUZZ=$(BUILD_FUZZ) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

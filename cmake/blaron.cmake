@@ -37,3 +37,32 @@ function(blaron_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# blaron_fuzz_target(NAME SOURCES a_fuzz.cpp ... LIBS lib ...)
+# A fuzz target: a libFuzzer binary in the fuzzing build (BLARON_FUZZ), else
+# the target with a main that replays inputs. Either way a test labelled
+# "unit" runs it once on its seed corpus corpus/NAME and on the inputs that
+# once broke it, crashes/NAME (both beside the calling CMakeLists.txt).
+function(blaron_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(BLARON_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(replay -runs=0)
+  else()
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    set(replay "")
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+
+  set(inputs ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  # A new crash input is picked up without re-running cmake by hand.
+  file(GLOB crashes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name}/*)
+  if(crashes)
+    list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
+  endif()
+  add_test(NAME ${name}_replay COMMAND ${name} ${replay} ${inputs})
+  set_tests_properties(${name}_replay PROPERTIES LABELS "unit;fuzz" TIMEOUT 120)
+endfunction()

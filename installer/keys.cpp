@@ -22,6 +22,10 @@ KeyCode WithCtrl(KeyCode code, bool ctrl) {
   }
 }
 
+// No key a terminal sends carries a parameter anywhere near this; a larger
+// one is line noise or a hostile stream, and the sequence is ignored whole.
+constexpr int kMaxCsiParameter = 65535;
+
 // A complete control sequence ESC [ params final, as the xterm family, the
 // Linux console, screen and tmux send them.
 KeyCode DecodeCsi(std::string_view params, char final) {
@@ -34,6 +38,7 @@ KeyCode DecodeCsi(std::string_view params, char final) {
     } else if (c >= '0' && c <= '9') {
       int& n = second ? modifier : first;
       n = n * 10 + (c - '0');
+      if (n > kMaxCsiParameter) return KeyCode::kOther;
     } else {
       return KeyCode::kOther;
     }

@@ -162,6 +162,21 @@ TEST(KeyDecoderTest, CharactersAndUnknownSequencesInARow) {
   EXPECT_EQ(keys, expected);
 }
 
+TEST(KeyDecoderTest, SequencesWithOverlongNumbersAreIgnoredWhole) {
+  // Numbers past any int: taken as they stand they would wrap, and the last
+  // one would turn into Ctrl-Left (4294967301 is 5 modulo 2^32).
+  for (const std::string bytes :
+       {"\x1b[7777777777Z", "\x1b[2147483648~", "\x1b[99999999999999999999999999H", "\x1b[1;4294967301D",
+        "\x1b[0000000000000000000065536~"}) {
+    SCOPED_TRACE(Printable(bytes));
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    decoder.Feed(bytes + "x\x1b[1;5D", &keys);
+    decoder.Flush(&keys);
+    EXPECT_EQ(keys, (std::vector<Key>{Key::Of(KeyCode::kOther), Key::Char('x'), Key::Of(KeyCode::kCtrlLeft)}));
+  }
+}
+
 TEST(KeyDecoderTest, AltWithAKeyIsOneKeyInEitherOfItsForms) {
   const struct {
     const char* name;

@@ -81,7 +81,7 @@ e2e_start idle.out "$HUB" --port 0 --idle 1
 e2e_start quiet.out "$HUB" --port 0 --idle 1 --quiet
 e2e_wait_for idle.out listening && e2e_wait_for quiet.out listening || exit 1
 for log in idle quiet; do register "$(sed -n 's/.*:\([0-9]*\)$/\1/p' $log.out)" 1 >/dev/null; done
-sleep 2.5
+e2e_wait_for idle.out 'left: idle' >/dev/null
 e2e_check "an idle station is forgotten and its departure logged" \
   e2e_equal 1 "$(grep -c '^station 127\.0\.0\.1:[0-9]* left: idle for 1 s$' idle.out)"
 e2e_check "--quiet: only the listening line" e2e_equal 1 "$(wc -l <quiet.out)"

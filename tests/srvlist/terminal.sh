@@ -25,16 +25,20 @@ stty -g > tty.between
 SESSION
 # Ctrl-C comes from the terminal while srvlist runs in the foreground.
 foreground="(cd fg && exec $BLARON_BIN/srvlist SLST); echo \$? > fg.rc; stty -g > tty.after"
+# Each step waits for the file the one before leaves, not for a fixed time,
+# so a loaded machine cannot send a key to the wrong program.
+until_file() { for _ in $(seq 200); do [ -s "$1" ] && return; sleep 0.1; done; }
 {
   sleep 0.5
   printf '. %s/session.sh\n' "$E2E_SCRATCH"
-  sleep 4
+  until_file tty.between
   printf '%s\n' "$foreground"
-  sleep 2
+  until_file fg/SAPOUT.TXT
+  sleep 1
   printf '\003'
-  sleep 1.5
+  until_file tty.after
   printf 'exit\n'
-} | SHELL=/bin/bash timeout 30 script -qfc "bash --norc --noprofile -i" /dev/null >term.txt 2>&1
+} | SHELL=/bin/bash timeout 60 script -qfc "bash --norc --noprofile -i" /dev/null >term.txt 2>&1
 
 show_terminal() { sed 's/^/  terminal: /' term.txt; }
 e2e_check "background job: never stopped" \

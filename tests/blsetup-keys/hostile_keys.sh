@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The built blsetup in tmux, sent escape sequences whose numbers run past any
+# int: they are ignored. Taken as they stand they would wrap around to other
+# keys (4294967299 is 3, the Del key's number; 4294967301 is 5, Ctrl) and, in
+# the sanitized build, stop the program with the terminal left raw. After
+# them the copy question still shows its answer, still takes keys, and the
+# terminal is given back at the end.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+BIN=${BLARON_BIN:?BLARON_BIN must name the bin directory of the build}
+SOURCE=${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+/usr/bin/python3 -c 'import dbf' 2>/dev/null ||
+  { echo "SKIP: python3-dbf (needed to write the distribution's table) is not installed"; exit 77; }
+
+SOCKET="blsetup-keys-$$"
+WORK=$(mktemp -d "/tmp/blsetup-keys-$$.XXXX")
+T() { tmux -L "$SOCKET" "$@"; }
+cleanup() { T kill-server 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+screen_text() { T capture-pane -p -t "$1"; }
+row() { screen_text "$1" | sed -n "$(($2 + 1))p" | sed 's/ *$//'; }
+wait_line() {  # PANE REGEX
+  local i
+  for i in $(seq 200); do
+    if screen_text "$1" | grep -qE -- "$2"; then return 0; fi
+    sleep 0.05
+  done
+  echo "--- pane $1 while waiting for a line: $2"; screen_text "$1"; echo "---"
+  return 1
+}
+# send_bytes PANE TEXT: TEXT's bytes as they stand, straight to blsetup.
+send_bytes() { T send-keys -t "$1" -H $(printf '%s' "$2" | od -An -tx1); }
+
+"$SOURCE/tools/blsetupdist/make-distribution" "$WORK/dist" --stand-ins >/dev/null
+mkdir -p "$WORK/c"
+T new-session -d -s keys -x 80 -y 25 "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile"
+T set-option -t keys -g status off >/dev/null
+wait_line keys '\$'
+T send-keys -t keys -l -- "clear; cd '$WORK/dist' && TERM=xterm-256color DOS_SPEAKER=none DOS_DRIVE_C='$WORK/c' $BIN/blsetup 2>'$WORK/err'; echo rc=\$?"
+T send-keys -t keys Enter
+
+QUESTION="          Is it OK to copy the files now ?  (Y/N)  Y"
+wait_line keys '\(Y/N\)  Y$' || { fail "no copy question"; exit 1; }
+
+for sequence in $'\e[4294967299~' $'\e[7777777777Z' $'\e[1;4294967301D' $'\e[99999999999999999999999~'; do
+  send_bytes keys "$sequence"
+done
+sleep 0.5
+if [ "$(row keys 16)" = "$QUESTION" ] && ! screen_text keys | grep -qE '^rc='; then
+  pass "the overlong sequences are ignored: the answer stays Y, blsetup runs on"
+else
+  fail "after the overlong sequences"; screen_text keys; cat "$WORK/err"
+fi
+
+T send-keys -t keys n
+wait_line keys '\(Y/N\)  N$' && pass "the question still takes keys" || fail "n was not taken after the sequences"
+T send-keys -t keys Enter
+if wait_line keys '^rc=0$' && [ "$(T display -p -t keys '#{alternate_on}')" = 0 ] &&
+  [ "$(T display -p -t keys '#{cursor_flag}')" = 1 ] && [ ! -s "$WORK/err" ]; then
+  pass "N ends the run with exit code 0 and the terminal given back"
+else
+  fail "the end after N"; screen_text keys; cat "$WORK/err"
+fi
+
+[ "$failures" -eq 0 ]
