@@ -3,7 +3,11 @@
 # blaron_unit_test(NAME SOURCES a_test.cpp ... LIBS lib ... [LABELS label ...])
 # One GoogleTest binary whose cases ctest lists one by one, labelled "unit"
 # and LABELS ("interop": the cases run other programs, and skip without them).
+# Nothing is built with BUILD_TESTING off.
 function(blaron_unit_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "blaron/version.h"
 #include "hostio/speaker.h"
 #include "hostio/speaker_backends.h"
 #include "installer/alert.h"
@@ -17,12 +18,15 @@
 #include "installer/call_trace.h"
 #include "installer/drive_map.h"
 #include "installer/host_file_service.h"
+#include "installer/host_temp_files.h"
+#include "installer/install_plan.h"
 #include "installer/install_stages.h"
 #include "installer/terminal_ncurses.h"
 #include "installer/ui.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace installer;
+  if (blaron::PrintVersionIfAsked(argc, argv, "blsetup")) return 0;
   // Quit ends with exit code 1 even when standard error is a closed pipe.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -54,7 +58,12 @@ int main() {
     return 2;
   }
   current_dir.resize(std::strlen(current_dir.c_str()));
-  HostFileService files(DriveMap(current_dir, LocateDriveC(std::getenv)));
+  DriveMap drives(current_dir, LocateDriveC(std::getenv));
+  // Leftovers of a run that was killed while it wrote; live runs hold theirs.
+  for (const char* dir : {"C:\\", kInstallDir}) {
+    if (ResolvedPath r = drives.Resolve(dir); r.dos_error == 0) RemoveStaleTempFiles(r.host_path);
+  }
+  HostFileService files(drives);
   HostCalendar calendar;
   // A write past a file size limit is a full disk to the installer, not the end of it.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -64,6 +73,7 @@ int main() {
     std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
     return 2;
   }
+  SetEndSignalCleanup(RemoveAllTempFiles);
   if (!speaker) speaker = std::make_unique<BellSpeaker>(*terminal);
 
   Ui ui(*terminal, *speaker);

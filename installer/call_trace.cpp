@@ -4,9 +4,6 @@
 
 namespace installer {
 
-TraceLevel::TraceLevel(CallTrace& trace, std::string name, std::source_location where)
-    : TraceLevel(trace, std::move(name), static_cast<int>(where.line())) {}
-
 TraceLevel::TraceLevel(CallTrace& trace, std::string name, int line) : trace_(trace), depth_(trace.levels_.size()) {
   trace_.levels_.push_back({std::move(name), line});
 }
@@ -15,8 +12,6 @@ TraceLevel::~TraceLevel() {
   assert(trace_.levels_.size() == depth_ + 1);  // levels end in the order they began
   trace_.levels_.resize(depth_);
 }
-
-void TraceLevel::Line(std::source_location where) { SetLine(static_cast<int>(where.line())); }
 
 void TraceLevel::SetLine(int line) { trace_.levels_[depth_].line = line; }
 

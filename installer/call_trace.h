@@ -15,8 +15,11 @@
 //   TraceLevel op(trace, "COPYFILE", 0);
 // A search condition being evaluated is the level ConditionLevelName("BLSETUP"),
 // i.e. "(b)BLSETUP".
+//
+// The caller's line comes from __builtin_LINE() in a default argument, which
+// GCC and clang both evaluate at the call; std::source_location would do the
+// same, but clang 14 cannot compile the standard library's <source_location>.
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,16 +43,15 @@ class CallTrace {
 
 class TraceLevel {
  public:
-  // Enters the level `name`, at the line of the statement that enters it.
-  TraceLevel(CallTrace& trace, std::string name, std::source_location where = std::source_location::current());
-  // Enters the level `name` at a given line (0 for built-in operations).
-  TraceLevel(CallTrace& trace, std::string name, int line);
+  // Enters the level `name`, by default at the line of the statement that
+  // enters it; built-in operations give line 0.
+  TraceLevel(CallTrace& trace, std::string name, int line = __builtin_LINE());
   ~TraceLevel();
   TraceLevel(const TraceLevel&) = delete;
   TraceLevel& operator=(const TraceLevel&) = delete;
 
   // Marks the statement being executed: the caller's source line.
-  void Line(std::source_location where = std::source_location::current());
+  void Line(int line = __builtin_LINE()) { SetLine(line); }
   void SetLine(int line);
 
  private:

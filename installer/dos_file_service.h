@@ -68,6 +68,14 @@ class PendingFile : public DosFile {
   virtual int Commit() = 0;
 };
 
+// A find-first: whether the file is there, or the DOS error that kept the
+// lookup from telling (a directory that could not be read is not an absent
+// file).
+struct DosFind {
+  bool found = false;
+  int dos_error = dos_error::kNone;  // not 0: nothing is known about the file
+};
+
 enum class OpenMode { kRead, kReadWrite };
 
 // DOS sharing modes as host locks: kShared refuses (error 32) a file another
@@ -101,7 +109,7 @@ class DosFileService {
  public:
   virtual ~DosFileService() = default;
   // Find-first for a plain file: a directory never counts.
-  virtual bool FileExists(const std::string& dos_path) = 0;
+  virtual DosFind FileExists(const std::string& dos_path) = 0;
   virtual bool DirectoryExists(const std::string& dos_path) = 0;
   virtual int MakeDirectory(const std::string& dos_path) = 0;
   // kExclusive requires kReadWrite.

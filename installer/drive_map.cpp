@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "installer/dos_file_service.h"
+#include "installer/host_file_service.h"
 
 namespace installer {
 namespace {
@@ -24,31 +25,47 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsDirectory(const std::string& host_path) {
+// 0 when host_path is a directory; 3 when it is missing or something else;
+// otherwise the error that kept stat from telling.
+int DirectoryError(const std::string& host_path) {
   struct stat st {};
-  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(host_path.c_str(), &st) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(errno);
+  }
+  return S_ISDIR(st.st_mode) ? dos_error::kNone : dos_error::kPathNotFound;
 }
+
+bool IsDirectory(const std::string& host_path) { return DirectoryError(host_path) == dos_error::kNone; }
 
 // The entry of dir whose name equals name ignoring case: the exact spelling
 // when present, otherwise the first match in byte order, so that the choice
-// does not depend on the directory's order.
-bool FindEntry(const std::string& dir, const std::string& name, std::string* found) {
+// does not depend on the directory's order. 0 when found, 2 when dir has no
+// such entry, otherwise the error of the directory read.
+int FindEntry(const std::string& dir, const std::string& name, std::string* found) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return false;
+  if (!d) return (errno == ENOENT || errno == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(errno);
   bool any = false;
-  while (const dirent* e = ::readdir(d.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d.get());
+    if (e == nullptr) {
+      // End of the directory, or a read that failed part way: then an entry
+      // further on may be the one asked for.
+      if (errno != 0) return DosErrorFromErrno(errno);
+      break;
+    }
     std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
     if (entry == name) {
       *found = name;
-      return true;
+      return dos_error::kNone;
     }
     if (SameIgnoringCase(entry, name) && (!any || entry < *found)) {
       *found = std::string(entry);
       any = true;
     }
   }
-  return any;
+  return any ? dos_error::kNone : dos_error::kFileNotFound;
 }
 
 std::vector<std::string> SplitDosPath(std::string_view path) {
@@ -94,19 +111,21 @@ ResolvedPath DriveMap::Resolve(const std::string& dos_path) const {
   } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
     dir = drive_c_root_;
   }
-  if (!IsDirectory(dir)) return {dir, dos_error::kPathNotFound};
+  if (int e = DirectoryError(dir); e != 0) return {dir, e};
 
   std::vector<std::string> parts = SplitDosPath(rest);
   if (parts.empty()) return {dir, dos_error::kNone};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     std::string entry;
-    if (!FindEntry(dir, parts[i], &entry)) {
+    if (int e = FindEntry(dir, parts[i], &entry); e != 0) {
       std::string where = dir + "/" + parts[i];
-      return {where, last ? dos_error::kFileNotFound : dos_error::kPathNotFound};
+      if (e == dos_error::kFileNotFound && !last) e = dos_error::kPathNotFound;
+      return {where, e};
     }
     dir += "/" + entry;
-    if (!last && !IsDirectory(dir)) return {dir, dos_error::kPathNotFound};
+    if (last) break;
+    if (int e = DirectoryError(dir); e != 0) return {dir, e};
   }
   return {dir, dos_error::kNone};
 }

@@ -13,6 +13,8 @@ struct ResolvedPath {
   std::string host_path;  // where the file is, or would be created
   // 0: it exists. 2: everything but the last name exists (host_path is where
   // it would go). 3: a directory on the way, or the drive itself, is missing.
+  // Anything else: a directory on the way could not be read or examined, so
+  // whether the name exists is not known (the error of that call).
   int dos_error = 0;
 };
 

@@ -121,10 +121,11 @@ int FakeDosFileService::ParentError(const std::string& key) {
   return (it != entries_.end() && it->second->directory) ? 0 : dos_error::kPathNotFound;
 }
 
-bool FakeDosFileService::FileExists(const std::string& dos_path) {
+DosFind FakeDosFileService::FileExists(const std::string& dos_path) {
   calls.push_back("exists " + dos_path);
+  if (auto it = lookup_errors.find(dos_path); it != lookup_errors.end()) return {false, it->second};
   Entry* e = ParentError(Key(dos_path)) == 0 ? Find(dos_path) : nullptr;
-  return e != nullptr && !e->directory;
+  return {e != nullptr && !e->directory, dos_error::kNone};
 }
 
 bool FakeDosFileService::DirectoryExists(const std::string& dos_path) {

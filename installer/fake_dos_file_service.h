@@ -36,11 +36,14 @@ class FakeDosFileService final : public DosFileService {
   std::optional<std::size_t> disk_free;
   // Forced DOS errors for Open and Create of a path, until erased.
   std::map<std::string, int> open_errors;
+  // Forced DOS errors for the lookup of a path (a directory that cannot be
+  // read), until erased.
+  std::map<std::string, int> lookup_errors;
   std::vector<std::string> calls;
   // Copies made beside their targets and not (yet) put in place.
   int pending_copies = 0;
 
-  bool FileExists(const std::string& dos_path) override;
+  DosFind FileExists(const std::string& dos_path) override;
   bool DirectoryExists(const std::string& dos_path) override;
   int MakeDirectory(const std::string& dos_path) override;
   DosOpen Open(const std::string& dos_path, OpenMode mode, Sharing sharing) override;

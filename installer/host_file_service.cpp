@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "installer/host_temp_files.h"
+
 
 namespace installer {
 namespace {
@@ -19,6 +21,23 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP
 
 bool IsDiskFull(int errno_value) {
   return errno_value == ENOSPC || errno_value == EDQUOT || errno_value == EFBIG;
+}
+
+DosIo WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data) {
+  DosIo io;
+  while (io.count < data.size()) {
+    ssize_t n = ::pwrite(fd, data.data() + io.count, data.size() - io.count,
+                         static_cast<off_t>(offset + io.count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A full disk gives a short count and no error, as DOS did.
+      if (!IsDiskFull(errno)) io.dos_error = DosErrorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;
+    io.count += static_cast<std::size_t>(n);
+  }
+  return io;
 }
 
 // Takes both kinds of host lock, so that a holder of either is seen.
@@ -60,20 +79,7 @@ class HostFile final : public DosFile {
   }
 
   DosIo WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    DosIo io;
-    while (io.count < data.size()) {
-      ssize_t n = ::pwrite(fd_, data.data() + io.count, data.size() - io.count,
-                           static_cast<off_t>(offset + io.count));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        // A full disk gives a short count and no error, as DOS did.
-        if (!IsDiskFull(errno)) io.dos_error = DosErrorFromErrno(errno);
-        break;
-      }
-      if (n == 0) break;
-      io.count += static_cast<std::size_t>(n);
-    }
-    return io;
+    return WriteAll(fd_, offset, data);
   }
 
   std::uint64_t Size() override {
@@ -181,11 +187,15 @@ HeldTarget HoldTarget(const ResolvedPath& r) {
   }
   t.host_path = r.host_path;
   if (r.dos_error != 0) return t;
-  // A link stays one: the file it names is replaced.
-  if (char* real = ::realpath(r.host_path.c_str(), nullptr)) {
-    t.host_path = real;
-    std::free(real);
+  // A link stays one: the file it names is replaced. Where that file cannot
+  // be found, the link is not replaced by a file either.
+  char* real = ::realpath(r.host_path.c_str(), nullptr);
+  if (real == nullptr) {
+    t.dos_error = DosErrorFromErrno(errno);
+    return t;
   }
+  t.host_path = real;
+  std::free(real);
   t.exists = true;
   if (::stat(t.host_path.c_str(), &t.st) != 0) {
     t.dos_error = DosErrorFromErrno(errno);
@@ -275,10 +285,17 @@ int DosErrorFromErrno(int errno_value) {
   }
 }
 
-bool HostFileService::FileExists(const std::string& dos_path) {
+DosFind HostFileService::FileExists(const std::string& dos_path) {
   ResolvedPath r = map_.Resolve(dos_path);
+  if (r.dos_error == dos_error::kFileNotFound || r.dos_error == dos_error::kPathNotFound) return {};
+  if (r.dos_error != 0) return {false, r.dos_error};
   struct stat st {};
-  return r.dos_error == 0 && ::stat(r.host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(r.host_path.c_str(), &st) != 0) {
+    // A link to nothing, or a file removed since the directory was read.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {false, DosErrorFromErrno(errno)};
+  }
+  return {S_ISREG(st.st_mode), dos_error::kNone};
 }
 
 bool HostFileService::DirectoryExists(const std::string& dos_path) {

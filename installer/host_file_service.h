@@ -14,7 +14,7 @@ class HostFileService final : public DosFileService {
  public:
   explicit HostFileService(DriveMap map) : map_(std::move(map)) {}
 
-  bool FileExists(const std::string& dos_path) override;
+  DosFind FileExists(const std::string& dos_path) override;
   bool DirectoryExists(const std::string& dos_path) override;
   int MakeDirectory(const std::string& dos_path) override;
   DosOpen Open(const std::string& dos_path, OpenMode mode, Sharing sharing) override;

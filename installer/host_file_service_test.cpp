@@ -101,10 +101,40 @@ class HostFileServiceTest : public ::testing::Test {
 TEST_F(HostFileServiceTest, OnlyPlainFilesExistAsFilesAndDirectoriesAsDirectories) {
   TempDir::Write(tmp_ / "dist/blaron.dat", "x");
   ::mkdir((tmp_ / "dist/DOWNLOG.DAT").c_str(), 0755);
-  EXPECT_TRUE(files_.FileExists("BLARON.DAT"));
-  EXPECT_FALSE(files_.FileExists("DOWNLOG.DAT"));
+  EXPECT_TRUE(files_.FileExists("BLARON.DAT").found);
+  EXPECT_FALSE(files_.FileExists("DOWNLOG.DAT").found);
   EXPECT_TRUE(files_.DirectoryExists("DOWNLOG.DAT"));
-  EXPECT_FALSE(files_.FileExists("BLARONS.EXE"));
+  EXPECT_FALSE(files_.FileExists("BLARONS.EXE").found);
+  EXPECT_EQ(files_.FileExists("BLARONS.EXE").dos_error, 0);
+  EXPECT_EQ(files_.FileExists("C:\\NOWHERE\\BLARON.CFG").dos_error, 0);
+}
+
+TEST_F(HostFileServiceTest, ADirectoryThatCannotBeReadIsAnErrorNotAnAbsentFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer runtime checks memory through pipes of its own, which the
+  // limit on descriptors below would refuse it.
+  GTEST_SKIP() << "needs every descriptor";
+#endif
+  ::mkdir((tmp_ / "c/BLARON").c_str(), 0755);
+  TempDir::Write(tmp_ / "c/BLARON/BLARON.CFG", "old table");
+  // With no descriptor left, no directory on the way can be opened.
+  int result = InChild([&] {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    int lowest_free = ::dup(0);
+    limit.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ::close(lowest_free);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    int failures = 0;
+    for (const char* path : {"C:\\BLARON\\BLARON.CFG", "C:\\BLARON\\NODEPOLL.EXE", "BLARONS.EXE"}) {
+      DosFind find = files_.FileExists(path);
+      if (find.found || find.dos_error != dos_error::kTooManyOpenFiles) ++failures;
+    }
+    if (files_.Create("C:\\BLARON\\BLARON.CFG").dos_error != dos_error::kTooManyOpenFiles) ++failures;
+    return failures;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(TempDir::Read(tmp_ / "c/BLARON/BLARON.CFG"), "old table");
 }
 
 TEST_F(HostFileServiceTest, MakesTheInstallDirectoryWithItsCapitalName) {

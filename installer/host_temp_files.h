@@ -4,9 +4,13 @@
 // place when whole. Each one is registered here from its creation until it is
 // renamed or removed, so that an end that skips the normal way out (the
 // alert's Quit, a signal) can remove what is left: RemoveAllTempFiles runs at
-// exit and is safe to call from a signal handler.
+// exit and is safe to call from a signal handler (the terminal's handler of
+// the signals that end BLSETUP calls it). While in use, a file is held with
+// flock, so that a later run can tell a killed run's leftover (nobody holds
+// it) from a file another BLSETUP is writing now.
 
 #include <string>
+#include <string_view>
 
 namespace installer {
 
@@ -18,7 +22,7 @@ struct TempFile {
 };
 
 // A new, empty file of mode 0600 in the directory dir, open for reading and
-// writing.
+// writing and held with flock until it is closed.
 TempFile CreateTempFileIn(const std::string& dir);
 // The file was renamed into place: it is no longer BLSETUP's to remove.
 void ForgetTempFile(const std::string& path);
@@ -26,5 +30,10 @@ void ForgetTempFile(const std::string& path);
 void RemoveTempFile(const std::string& path);
 // Removes every file still registered.
 void RemoveAllTempFiles();
+// Whether a directory entry is named as BLSETUP names its temporary files.
+bool IsTempFileName(std::string_view name);
+// Removes the temporary files in dir that no live process holds. Best
+// effort: what cannot be removed stays for a later run.
+void RemoveStaleTempFiles(const std::string& dir);
 
 }  // namespace installer

@@ -15,10 +15,27 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-bool DistributionIncomplete(DosFileService& files) {
+bool FileExistsForStep(DosFileService& files, ErrorSink& sink, const std::string& dos_path, bool when_given_up) {
+  for (;;) {
+    DosFind find = files.FileExists(dos_path);
+    if (find.dos_error == dos_error::kNone) return find.found;
+    StepError e;
+    e.generic_code = generic_code::kOpenError;
+    e.dos_error = find.dos_error;
+    e.retry_allowed = true;
+    e.default_allowed = true;
+    e.service_code = 2012;
+    e.service_name = "BASE";
+    e.file_name = dos_path;
+    e.built_ins = {kFileExistsBuiltIn};
+    if (sink.Raise(e) == Recovery::kDefault) return when_given_up;
+  }
+}
+
+bool DistributionIncomplete(DosFileService& files, ErrorSink& sink) {
   bool missing = false;
   for (const char* name : kRequiredFiles) {
-    if (!files.FileExists(name)) missing = true;
+    if (!FileExistsForStep(files, sink, name, /*when_given_up=*/true)) missing = true;
   }
   return missing;
 }
@@ -48,8 +65,12 @@ void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant,
     const PlannedCopy& copy = plan[order];
     if (at_copy) at_copy(order);
     std::string target = std::string(kInstallDir) + "\\" + copy.file;
-    if (copy.rule == CopyRule::kIfMissing && files.FileExists(target)) continue;
-    if (copy.rule == CopyRule::kIfPresent && !files.FileExists(copy.file)) continue;
+    if (copy.rule == CopyRule::kIfMissing && FileExistsForStep(files, sink, target, /*when_given_up=*/true)) {
+      continue;
+    }
+    if (copy.rule == CopyRule::kIfPresent && !FileExistsForStep(files, sink, copy.file, /*when_given_up=*/false)) {
+      continue;
+    }
     CopyFile(files, sink, copy.file, target);
   }
 }

@@ -22,9 +22,19 @@ inline constexpr const char* kConfigTable = "C:\\BLARON\\BLARON.CFG";
 inline constexpr std::array<const char*, 5> kRequiredFiles = {"BLARONS.EXE", "BLARON.DAT", "BLARON.CFG",
                                                               "DOWNLOG.DAT", "SRVLIST.EXE"};
 
+// The name the existence test carries in the call trace.
+inline constexpr const char* kFileExistsBuiltIn = "FILE";
+
+// Whether a file exists, for a step that must know. A lookup that fails
+// (the directory could not be read) is the step's error, never an absent
+// file: the alert's Retry looks again, Default gives the test up and answers
+// when_given_up, the answer that step can live with.
+bool FileExistsForStep(DosFileService& files, ErrorSink& sink, const std::string& dos_path, bool when_given_up);
+
 // Tests every required file in the current directory (all of them, always);
-// true when any is missing.
-bool DistributionIncomplete(DosFileService& files);
+// true when any is missing. A file the test gave up on counts as there: the
+// copy of it reports its own error.
+bool DistributionIncomplete(DosFileService& files, ErrorSink& sink);
 
 enum class CopyVariant { kKeepData, kReplacing, kFresh };
 CopyVariant ChooseCopyVariant(int blexist, std::string_view savold);
@@ -42,8 +52,10 @@ std::vector<PlannedCopy> CopyPlan(CopyVariant variant);
 
 // The copy stage after the questions: the install directory (fresh copy
 // only, when missing; its outcome is not looked at), then the copies in plan
-// order, each existence test made just before its copy.
-// at_copy(order) runs before the copy of plan entry `order` (0-based).
+// order, each existence test made just before its copy. An existence test
+// given up leaves the target alone: an existing file is not replaced by a
+// copy the plan makes only when it is missing, and an optional file is not
+// copied. at_copy(order) runs before the copy of plan entry `order` (0-based).
 void CopyPackage(DosFileService& files, ErrorSink& sink, CopyVariant variant,
                  const std::function<void(std::size_t order)>& at_copy = {});
 

@@ -28,10 +28,11 @@ void AddInstallation(FakeDosFileService& files) {
 TEST(DistributionCheckTest, TestsAllFiveRequiredFilesEvenAfterAMissingOne) {
   FakeDosFileService files;
   AddDistribution(files, false);
-  EXPECT_FALSE(DistributionIncomplete(files));
+  RecordingErrorSink sink;
+  EXPECT_FALSE(DistributionIncomplete(files, sink));
   files.Remove("BLARONS.EXE");
   files.calls.clear();
-  EXPECT_TRUE(DistributionIncomplete(files));
+  EXPECT_TRUE(DistributionIncomplete(files, sink));
   EXPECT_THAT(files.calls, ElementsAre("exists BLARONS.EXE", "exists BLARON.DAT", "exists BLARON.CFG",
                                        "exists DOWNLOG.DAT", "exists SRVLIST.EXE"));
 }
@@ -41,7 +42,71 @@ TEST(DistributionCheckTest, ADirectoryDoesNotCountAsADistributionFile) {
   AddDistribution(files, false);
   files.Remove("DOWNLOG.DAT");
   files.AddDirectory("DOWNLOG.DAT");
-  EXPECT_TRUE(DistributionIncomplete(files));
+  RecordingErrorSink sink;
+  EXPECT_TRUE(DistributionIncomplete(files, sink));
+  EXPECT_TRUE(sink.errors.empty());
+}
+
+TEST(FileExistsForStepTest, ALookupThatFailsIsTheStepsOpenErrorNeverAnAbsentFile) {
+  FakeDosFileService files;
+  files.AddDirectory("C:\\BLARON");
+  files.AddFile("C:\\BLARON\\BLARON.CFG", "old");
+  files.lookup_errors["C:\\BLARON\\BLARON.CFG"] = dos_error::kGeneralFailure;
+  struct Case {
+    const char* name;
+    std::deque<Recovery> answers;
+    bool when_given_up;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"default gives the step's own answer", {Recovery::kDefault}, true, true},
+      {"default gives the step's own answer", {Recovery::kDefault}, false, false},
+      {"retry looks again", {Recovery::kRetry, Recovery::kRetry}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lookup = files.lookup_errors;
+    RecordingErrorSink sink;
+    sink.answers = c.answers;
+    // The second retry finds the directory readable again.
+    sink.on_raise = [&](const StepError&) {
+      if (sink.errors.size() == 2) files.lookup_errors.clear();
+    };
+    EXPECT_EQ(FileExistsForStep(files, sink, "C:\\BLARON\\BLARON.CFG", c.when_given_up), c.expected);
+    ASSERT_FALSE(sink.errors.empty());
+    const StepError& e = sink.errors[0];
+    EXPECT_EQ(e.generic_code, generic_code::kOpenError);
+    EXPECT_EQ(e.dos_error, dos_error::kGeneralFailure);
+    EXPECT_TRUE(e.retry_allowed);
+    EXPECT_TRUE(e.default_allowed);
+    EXPECT_EQ(e.service_name + "/" + std::to_string(e.service_code), "BASE/2012");
+    EXPECT_EQ(e.file_name, "C:\\BLARON\\BLARON.CFG");
+    files.lookup_errors = lookup;
+  }
+}
+
+TEST(FileExistsForStepTest, ADistributionFileThatCouldNotBeLookedForIsNotCalledMissing) {
+  FakeDosFileService files;
+  AddDistribution(files, false);
+  files.lookup_errors["BLARON.DAT"] = dos_error::kTooManyOpenFiles;
+  RecordingErrorSink sink;
+  EXPECT_FALSE(DistributionIncomplete(files, sink));
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].file_name, "BLARON.DAT");
+}
+
+TEST(FileExistsForStepTest, AKeepDataCopyGivenUpOnALookupLeavesTheOldDataAndSkipsTheOptionalFile) {
+  FakeDosFileService files;
+  AddDistribution(files, true);
+  AddInstallation(files);
+  files.lookup_errors["C:\\BLARON\\BLARON.CFG"] = dos_error::kGeneralFailure;
+  files.lookup_errors["QUORIX.EXE"] = dos_error::kGeneralFailure;
+  RecordingErrorSink sink;
+  CopyPackage(files, sink, CopyVariant::kKeepData);
+  EXPECT_EQ(sink.errors.size(), 2u);
+  EXPECT_EQ(files.Content("C:\\BLARON\\BLARON.CFG"), "old BLARON.CFG");
+  EXPECT_EQ(files.Content("C:\\BLARON\\QUORIX.EXE"), std::nullopt);
+  EXPECT_EQ(files.Content("C:\\BLARON\\NODEPOLL.EXE"), "new NODEPOLL.EXE");
 }
 
 TEST(CopyVariantTest, FollowsTheEarlierInstallationAndTheSaveAnswer) {

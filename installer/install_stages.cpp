@@ -33,7 +33,7 @@ void InstallStages::CloseTables(Installation& run) {
 void InstallStages::DistributionCheck(Installation& run) {
   Ui& ui = run.ui;
   run.blsetup.SetLine(statement::kDistributionCheck);
-  if (DistributionIncomplete(files_)) run.vars.FILEMISS = 1;
+  if (DistributionIncomplete(files_, Sink(run))) run.vars.FILEMISS = 1;
   if (run.vars.FILEMISS != 1) return;
 
   ui.SetDefaultColour();
@@ -88,7 +88,9 @@ void InstallStages::CopyFiles(Installation& run) {
   ui.SetDefaultColour();
 
   run.blsetup.SetLine(statement::kExistingInstallation);
-  if (files_.FileExists(kConfigTable)) vars.BLEXIST = 1;
+  // Not knowing counts as an earlier installation: its data is then
+  // replaced only after the question.
+  if (FileExistsForStep(files_, Sink(run), kConfigTable, /*when_given_up=*/true)) vars.BLEXIST = 1;
   if (vars.BLEXIST == 1) {
     run.blsetup.SetLine(statement::kSaveQuestion);
     ScreenSnapshot saved = ui.SaveScreen();
@@ -195,24 +197,25 @@ void InstallStages::UpdateConfiguration(Installation& run) {
 void InstallStages::StartupFile(Installation& run) {
   InstallerVariables& vars = run.vars;
   run.blsetup.SetLine(statement::kStartupFileExists);
-  if (!files_.FileExists(kStartupFile)) {
-    vars.MODAE = "N";
+  // A start-up file that could not be looked for is left alone, as a missing one.
+  if (!FileExistsForStep(files_, Sink(run), kStartupFile, /*when_given_up=*/false)) {
+    vars.MODAE = 'N';
     return;
   }
   run.blsetup.SetLine(statement::kReadStartupFile);
-  TextRead aein = ReadTextFile(files_, kStartupFile);
+  TextRead aein = ReadTextFileForStep(files_, Sink(run), kStartupFile);
   if (!aein.readable) {
     // Replacing a file we could not read would lose it: the stage is skipped.
-    vars.MODAE = "N";
+    vars.MODAE = 'N';
     return;
   }
   vars.ALREADY = static_cast<int>(FindPackageName(aein.text));
   run.blsetup.SetLine(statement::kCallModaefile);
   if (vars.ALREADY == 0) {
-    vars.MODAE = "Y";
+    vars.MODAE = 'Y';
     MODAEFILE(run, aein.text);
   } else {
-    vars.MODAE = "N";
+    vars.MODAE = 'N';
   }
 }
 

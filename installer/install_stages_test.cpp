@@ -232,6 +232,46 @@ TEST_F(InstallStagesTest, KeepingTheDataOfAnEarlierInstallationSkipsTheDefaults)
   EXPECT_EQ(Row(shown(), 22), "  COLD boot (turn off/on) system before running BLARON!");
 }
 
+TEST_F(InstallStagesTest, AnEarlierInstallationThatCouldNotBeLookedForIsAskedAbout) {
+  files_.AddDirectory("C:\\BLARON");
+  files_.AddFile(kConfigTable, "old table");
+  files_.lookup_errors[kConfigTable] = dos_error::kTooManyOpenFiles;
+  // Copy Y; the alert's Default; keep the data; Default again for the
+  // keep-data copy's own test, which then leaves the table alone.
+  EXPECT_EQ(Run(Script({{kEnter}, Typed("d"), Typed("y"), {kEnter}, Typed("d"), Typed("ab")})), 0);
+  const Screen& alert = terminal_->ScreenAtKey(1);
+  EXPECT_THAT(alert.ToString(), HasSubstr("Error BASE/2012  Open error: C:\\BLARON\\BLARON.CFG"));
+  EXPECT_THAT(alert.ToString(), HasSubstr("(DOS Error 4)"));
+  EXPECT_THAT(alert.ToString(), HasSubstr("Quit    Retry    Default"));
+  EXPECT_THAT(terminal_->ScreenAtKey(2).ToString(), HasSubstr("EXISTING INSTALLATION DETECTED"));
+  EXPECT_EQ(files_.Content(kConfigTable), "old table");
+}
+
+TEST_F(InstallStagesTest, AStartupFileThatCouldNotBeLookedForIsLeftAloneAfterTheAlert) {
+  files_.AddFile(kStartupFile, "REM\r\n");
+  files_.lookup_errors[kStartupFile] = dos_error::kGeneralFailure;
+  // Copy Y, paging N, the alert's Default, then the completion keys.
+  EXPECT_EQ(Run(Script({{kEnter}, Typed("n"), {kEnter}, Typed("d"), Typed("xy")})), 0);
+  EXPECT_THAT(terminal_->ScreenAtKey(3).ToString(), HasSubstr("Open error: C:\\AUTOEXEC.BAT"));
+  EXPECT_EQ(terminal_->keys_left(), 0u);
+  EXPECT_EQ(files_.Content(kStartupFile), "REM\r\n");
+  EXPECT_EQ(Row(shown(), 22), "  COLD boot (turn off/on) system before running BLARON!");
+}
+
+TEST_F(InstallStagesTest, AStartupFileThatCannotBeOpenedGoesToTheAlertAndIsLeftAlone) {
+  files_.AddFile(kStartupFile, "REM\r\n");
+  files_.open_errors[kStartupFile] = dos_error::kGeneralFailure;
+  // Copy Y, paging N; Retry once, then Default; the completion keys.
+  EXPECT_EQ(Run(Script({{kEnter}, Typed("n"), {kEnter}, Typed("rd"), Typed("xy")})), 0);
+  const Screen& alert = terminal_->ScreenAtKey(3);
+  EXPECT_THAT(alert.ToString(), HasSubstr("Error BASE/2012  Open error: C:\\AUTOEXEC.BAT"));
+  EXPECT_THAT(alert.ToString(), HasSubstr("(DOS Error 31)"));
+  EXPECT_EQ(terminal_->ScreenAtKey(4).ToString(), alert.ToString());
+  EXPECT_EQ(terminal_->keys_left(), 0u);
+  EXPECT_EQ(files_.Content(kStartupFile), "REM\r\n");
+  EXPECT_EQ(files_.Content(kStartupBackup), std::nullopt);
+}
+
 TEST_F(InstallStagesTest, MissingRecordsGiveTheFatalErrorScreenWithTheLastNumber) {
   DbfBuilder table;
   table.Add({"PDISABLE", "Y"}).Add({"DPREFIX", ""}).Add({"POCHECK", "N"}).Add({"ECPAGER", ""});

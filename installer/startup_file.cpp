@@ -11,17 +11,45 @@ namespace installer {
 TextRead ReadTextFile(DosFileService& files, const std::string& dos_path) {
   TextRead result;
   DosOpen opened = files.Open(dos_path, OpenMode::kRead, Sharing::kShared);
-  if (!opened.file) return result;
-  // One byte past the limit tells whether a final mark may be dropped.
-  std::uint64_t size = opened.file->Size();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTextLimit + 1)));
+  if (!opened.file) {
+    result.generic_code = generic_code::kOpenError;
+    result.dos_error = opened.dos_error;
+    return result;
+  }
+  // Read to the end rather than trust a size: a size that could not be
+  // found must not make an empty text of a whole file. Two bytes past the
+  // limit tell whether the file ended within the limit's last byte, where a
+  // final mark may be dropped.
+  std::vector<std::uint8_t> bytes(kTextLimit + 2);
   DosIo io = opened.file->ReadAt(0, bytes);
-  if (io.dos_error != 0 || io.count != bytes.size()) return result;
-  if (size == bytes.size() && !bytes.empty() && bytes.back() == kEndOfFile) bytes.pop_back();
+  if (io.dos_error != 0) {
+    result.generic_code = generic_code::kReadError;
+    result.dos_error = io.dos_error;
+    return result;
+  }
+  bytes.resize(io.count);
+  const bool whole = io.count <= kTextLimit + 1;
+  if (whole && !bytes.empty() && bytes.back() == kEndOfFile) bytes.pop_back();
   if (bytes.size() > kTextLimit) bytes.resize(kTextLimit);
   result.readable = true;
   result.text.assign(bytes.begin(), bytes.end());
   return result;
+}
+
+TextRead ReadTextFileForStep(DosFileService& files, ErrorSink& sink, const std::string& dos_path) {
+  for (;;) {
+    TextRead read = ReadTextFile(files, dos_path);
+    if (read.readable) return read;
+    StepError e;
+    e.generic_code = read.generic_code;
+    e.dos_error = read.dos_error;
+    e.retry_allowed = true;
+    e.default_allowed = true;
+    e.service_code = read.generic_code == generic_code::kOpenError ? 2012 : 2011;
+    e.service_name = "BASE";
+    e.file_name = dos_path;
+    if (sink.Raise(e) == Recovery::kDefault) return read;
+  }
 }
 
 std::size_t FindPackageName(std::string_view text) {
@@ -47,7 +75,7 @@ int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string&
     e.generic_code = generic_code::kStringOverflow;
     e.service_code = 1209;
     e.service_name = "BASE";
-    e.operation = "+";
+    e.operation = '+';
     sink.Raise(e);
     // The alert offers only Quit; should it ever come back, the old file stays.
     return 0;

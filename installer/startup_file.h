@@ -27,12 +27,21 @@ static_assert(kNewLine.size() == 50);
 struct TextRead {
   bool readable = false;
   std::string text;
+  // When not readable: the open (kOpenError) or the read (kReadError)
+  // failed, with the DOS error of that call.
+  int generic_code = 0;
+  int dos_error = dos_error::kNone;
 };
 
 // The whole file but one end-of-file mark that is its last byte, and never
 // more than its first 65,516 bytes. readable is false when the file cannot be
 // opened or read.
 TextRead ReadTextFile(DosFileService& files, const std::string& dos_path);
+
+// ReadTextFile for the start-up stage: a file that cannot be opened or read
+// goes to the alert (Retry reads again; Default, and a file another program
+// holds, give an unreadable result and the stage is skipped).
+TextRead ReadTextFileForStep(DosFileService& files, ErrorSink& sink, const std::string& dos_path);
 
 // ALREADY: the 1-based position of the first "BLARON" in text turned into
 // capitals, 0 when there is none.

@@ -30,8 +30,10 @@ bool g_have_termios = false;
 char g_restore_bytes[128];
 size_t g_restore_length = 0;
 int g_signal_pipe[2] = {-1, -1};
+void (*volatile g_end_signal_cleanup)() = nullptr;
 
 void OnEndSignal(int sig) {
+  if (auto cleanup = g_end_signal_cleanup) cleanup();
   hostio::SilenceSpeakerNow();  // a PC speaker keeps a tone after the process is gone
   if (g_restore_length > 0) {
     ssize_t ignored = write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
@@ -251,6 +253,8 @@ Look LookOf(const Cell& cell, bool colour, bool sixteen_colours) {
 }
 
 }  // namespace
+
+void SetEndSignalCleanup(void (*cleanup)()) { g_end_signal_cleanup = cleanup; }
 
 void NcursesTerminal::Draw() {
   for (int r = 0; r < Screen::kRows; ++r) {

@@ -22,6 +22,10 @@
 
 namespace installer {
 
+// Run first by the handler of the signals that end BLSETUP, before the
+// terminal is given back; it must be async-signal-safe.
+void SetEndSignalCleanup(void (*cleanup)());
+
 class NcursesTerminal final : public Terminal {
  public:
   // Fails, without touching the terminal, when standard input and output

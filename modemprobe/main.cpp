@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "blaron/version.h"
 #include "hostio/speaker.h"
 #include "modemprobe/port_hold.h"
 #include "modemprobe/probe.h"
@@ -50,7 +51,8 @@ void EndOnSignal(int signal_number) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (blaron::PrintVersionIfAsked(argc, argv, "quorix")) return 0;
   FillClosedStandardDescriptors();
   // A reader that went away must not end the run: the exit code is always 0.
   std::signal(SIGPIPE, SIG_IGN);

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "blaron/version.h"
 #include "serverlist/host_console.h"
 #include "serverlist/link_driver.h"
 #include "serverlist/make_link.h"
 
 int main(int argc, char** argv) {
   using namespace serverlist;
+  if (blaron::PrintVersionIfAsked(argc, argv, "srvlist")) return 0;
   if (!CheckWordGiven(argc, argv)) return 0;
 
   // First, so that a signal from here on ends the run in order.
