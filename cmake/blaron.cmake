@@ -1,17 +1,25 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# blaron_unit_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
-# One GoogleTest binary whose cases ctest lists one by one, labelled "unit".
+# blaron_unit_test(NAME SOURCES a_test.cpp ... LIBS lib ... [LABELS label ...])
+# One GoogleTest binary whose cases ctest lists one by one, labelled "unit"
+# and LABELS ("interop": the cases run other programs, and skip without them).
 # Nothing is built with BUILD_TESTING off.
 function(blaron_unit_test name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
+  if(ARG_LABELS)
+    # gtest_discover_tests passes a single label only; the cases are read
+    # from the sources instead, and a GTEST_SKIP shows as skipped.
+    gtest_add_tests(TARGET ${name} SOURCES ${ARG_SOURCES} TEST_LIST cases)
+    set_tests_properties(${cases} PROPERTIES LABELS "unit;${ARG_LABELS}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  else()
+    gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
+  endif()
 endfunction()
 
 # blaron_e2e_test(NAME SCRIPT path [TIMEOUT s] [LABELS ...])

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "installer/host_file_service.h"
@@ -34,9 +35,25 @@ std::string RunCommand(const std::string& command) {
 
 class DbfFixtureTest : public ::testing::Test {
  protected:
-  DbfFixtureTest() {
+  void SetUp() override {
+    const std::string missing = MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << "the tables cannot be made or read back without " << missing;
     ::mkdir((tmp_ / "c").c_str(), 0755);
     RunCommand(std::string(BLARON_INSTALLER_TESTDATA) + "/make_dbf_fixtures " + (tmp_ / "c") + " 2>&1");
+  }
+
+  // The other programs these tests need that the machine lacks, by name.
+  static std::string MissingTools() {
+    std::string missing;
+    for (const char* tool : {"dbfcreate", "dbfadd"}) {
+      if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) {
+        missing += std::string(missing.empty() ? "" : ", ") + "shapelib's " + tool;
+      }
+    }
+    if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' >/dev/null 2>&1") != 0) {
+      missing += std::string(missing.empty() ? "" : ", ") + "python3-dbf and python3-dbfread";
+    }
+    return missing;
   }
 
   // The byte ranges of BLVAL of the given records, as the file's own header

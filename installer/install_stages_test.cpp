@@ -5,6 +5,7 @@
 
 #include "installer/dbf_builder.h"
 #include "installer/fake_dos_file_service.h"
+#include "installer/golden_screen.h"
 #include "installer/headless_terminal.h"
 #include "installer/install_plan.h"
 #include "installer/startup_file.h"
@@ -143,6 +144,20 @@ TEST_F(InstallStagesTest, AFreshInstallationWithPagingRunsFromTheCopyToTheLastNo
   EXPECT_EQ(Row(shown(), 22), "  COLD-boot (turn off/on) system to start BLARON!");
   EXPECT_EQ(AttributeRow(shown(), 22), "22: 0Fx49 07x31");
 
+  // Each screen whole, so that nothing stray sits on a row checked above by
+  // parts only.
+  const struct {
+    std::size_t key;
+    const char* golden;
+  } kScreens[] = {{0, "fresh_1_copy_question"},  {1, "fresh_2_paging_question"}, {2, "fresh_3_modem_port"},
+                  {6, "fresh_4_power_monitoring"}, {8, "fresh_5_site_contact"},  {27, "fresh_6_startup_question"},
+                  {28, "fresh_7_modifying"},        {29, "fresh_8_complete"},       {30, "fresh_9_important"}};
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(screen.golden);
+    EXPECT_TRUE(ScreenMatchesGolden(terminal_->ScreenAtKey(screen.key), screen.golden));
+  }
+  EXPECT_TRUE(ScreenMatchesGolden(shown(), "fresh_10_last_notice"));
+
   EXPECT_EQ(files_.Content("C:\\BLARON\\BLARONS.EXE"), "dist BLARONS.EXE");
   EXPECT_EQ(Installed("PDISABLE"), "N");
   EXPECT_EQ(Installed("COMMPORT"), "1");
@@ -182,6 +197,7 @@ TEST_F(InstallStagesTest, AMissingFileEndsTheRunWithTheMessageAndTouchesNothing)
   EXPECT_EQ(AttributeRow(shown(), 11), "11: 0Ex22 07x58");
   EXPECT_EQ(shown().cursor_row(), 14);
   EXPECT_EQ(terminal_->beeps(), 1);
+  EXPECT_TRUE(ScreenMatchesGolden(shown(), "missing_file"));
   EXPECT_FALSE(files_.DirectoryExists("C:\\BLARON"));
 }
 
@@ -189,6 +205,7 @@ TEST_F(InstallStagesTest, AnAnswerOtherThanYAbortsWithATone) {
   EXPECT_EQ(Run(Script({Typed("7"), {kEnter}})), 0);
   EXPECT_EQ(Row(shown(), 1), "Installation aborted");
   EXPECT_EQ(AttributeRow(shown(), 1), "01: 0Fx20 07x60");
+  EXPECT_TRUE(ScreenMatchesGolden(shown(), "aborted"));
   EXPECT_EQ(shown().cursor_row(), 3);
   EXPECT_EQ(speaker_.Tones(), std::vector<int>{400});
   EXPECT_FALSE(files_.DirectoryExists("C:\\BLARON"));
@@ -207,6 +224,7 @@ TEST_F(InstallStagesTest, KeepingTheDataOfAnEarlierInstallationSkipsTheDefaults)
   EXPECT_EQ(Row(box, 9).substr(10), "You w║   and configuration files ? (Y/N)  Y       ║t");
   EXPECT_EQ(AttributeRow(box, 9), "09: 07x15 4Fx37 70x1 4Fx8 07x19");
   EXPECT_EQ(Row(box, 18), "                       COPYING FILES...");
+  EXPECT_TRUE(ScreenMatchesGolden(box, "existing_installation"));
   // A confirmed X stays: the answer must be Y or N.
   EXPECT_EQ(Row(terminal_->ScreenAtKey(3), 9).substr(10), "You w║   and configuration files ? (Y/N)  X       ║t");
   EXPECT_EQ(files_.Content(kConfigTable), "old table");
@@ -263,6 +281,7 @@ TEST_F(InstallStagesTest, MissingRecordsGiveTheFatalErrorScreenWithTheLastNumber
   EXPECT_EQ(Row(shown(), 8), "by uncompressing the distribution file.");
   EXPECT_EQ(Row(shown(), 10), "Error number: 4");
   EXPECT_EQ(AttributeRow(shown(), 10), "10: 0Fx80");
+  EXPECT_TRUE(ScreenMatchesGolden(shown(), "fatal_error_4"));
   EXPECT_EQ(terminal_->beeps(), 3);
   EXPECT_EQ(Installed("PDISABLE"), "N");
 }
@@ -280,6 +299,7 @@ TEST_F(InstallStagesTest, ATableHeldByAnotherProgramGivesTwoAlertsPerSearchThenN
   EXPECT_THAT(first.ToString(), HasSubstr("Error DBCMD/2001  Workarea not in use: __DBLOCATE"));
   EXPECT_THAT(first.ToString(), HasSubstr("Quit    Default"));
   EXPECT_THAT(second.ToString(), HasSubstr("Error DBCMD/2001  Workarea not in use: DBGOTOP"));
+  EXPECT_TRUE(ScreenMatchesGolden(first, "held_table_alert"));
   EXPECT_EQ(Row(shown(), 10), "Error number: 7");
 }
 
@@ -292,6 +312,7 @@ TEST_F(InstallStagesTest, ACopyWhoseSourceVanishedIsRetriedThenGivenUp) {
   EXPECT_THAT(alert.ToString(), HasSubstr("Error BASE/2012  Open error: SRVLIST.EXE"));
   EXPECT_THAT(alert.ToString(), HasSubstr("(DOS Error 2)"));
   EXPECT_THAT(alert.ToString(), HasSubstr("Quit    Retry    Default"));
+  EXPECT_TRUE(ScreenMatchesGolden(alert, "vanished_source_alert"));
   EXPECT_EQ(terminal_->ScreenAtKey(2).ToString(), alert.ToString());
   EXPECT_EQ(files_.Find("C:\\BLARON\\SRVLIST.EXE"), nullptr);
   EXPECT_EQ(files_.Content("C:\\BLARON\\QUORIX.EXE"), "dist QUORIX.EXE");
@@ -305,6 +326,7 @@ TEST_F(InstallStagesTest, AStartupFileThatCannotBeWrittenGivesTheFailureLines) {
   const Screen& failed = terminal_->ScreenAtKey(4);
   EXPECT_EQ(Row(failed, 19), "                 FILE MODIFCATION FAILED !");
   EXPECT_EQ(Row(failed, 20), "                 File will have to be modified manually");
+  EXPECT_TRUE(ScreenMatchesGolden(failed, "startup_file_failed"));
   EXPECT_EQ(terminal_->beeps(), 4);
   EXPECT_EQ(files_.Content(kStartupFile), "REM\r\n");
   EXPECT_EQ(files_.Content(kStartupBackup), "REM\r\n");
@@ -388,6 +410,7 @@ TEST_F(InstallStagesTest, TheDefaultsDialogueKeepsEachAnswerWithinItsField) {
     // The work area is empty at the end; the title and the notice stay.
     EXPECT_EQ(Row(terminal.presented(), 6), "        Information entered here can be changed in BLARON! (F7 key).");
     for (int r = 7; r <= 22; ++r) EXPECT_EQ(Row(terminal.presented(), r), "") << r;
+    EXPECT_TRUE(ScreenMatchesGolden(terminal.presented(), "defaults_work_area_cleared"));
   }
 }
 
@@ -403,6 +426,8 @@ TEST_F(InstallStagesTest, DecliningPagingAsksNothingElseAndClearsTheWorkArea) {
   EXPECT_EQ(run.vars.PAGFUNIN, "N");
   EXPECT_EQ(terminal.keys_left(), 0u);
   for (int r = 7; r <= 22; ++r) EXPECT_EQ(Row(terminal.presented(), r), "") << r;
+  // The same screen as at the end of the paging branch.
+  EXPECT_TRUE(ScreenMatchesGolden(terminal.presented(), "defaults_work_area_cleared"));
 }
 
 }  // namespace

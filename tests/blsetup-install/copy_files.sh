@@ -49,28 +49,28 @@ chmod 644 "$C/AUTOEXEC.BBL"
 cp "$C/AUTOEXEC.BAT" "$WORK/autoexec.orig"
 [ "$(id -u)" = 0 ] && chown nobody:nogroup "$C/AUTOEXEC.BAT"
 start_blsetup modes "$WORK/dist" "$C" "umask 027;"
-check "the copy question" wait_for "Is it OK to copy the files now ?"
+e2e_check "the copy question" wait_for "Is it OK to copy the files now ?"
 keys Enter
-check "the paging question" wait_for "Do you want to utilize the paging function ?"
+e2e_check "the paging question" wait_for "Do you want to utilize the paging function ?"
 typed n; keys Enter
-check "the start-up question" wait_for "Do you want to modify AUTOEXEC.BAT ?"
+e2e_check "the start-up question" wait_for "Do you want to modify AUTOEXEC.BAT ?"
 keys Enter
 pass_completion
-check "exit code 0" equal 0 "$(exit_code)"
+e2e_check "exit code 0" e2e_equal 0 "$(exit_code)"
 for f in BLARONS.EXE SRVLIST.EXE BLARON.DAT DOWNLOG.DAT NODEPOLL.EXE QUORIX.EXE; do
-  check "$f copied byte for byte" same_file "$WORK/dist/$f" "$C/BLARON/$f"
+  e2e_check "$f copied byte for byte" e2e_same_file "$WORK/dist/$f" "$C/BLARON/$f"
 done
-check "SRVLIST.EXE keeps its execute bits, less the umask" equal 750 "$(mode "$C/BLARON/SRVLIST.EXE")"
-check "QUORIX.EXE too" equal 750 "$(mode "$C/BLARON/QUORIX.EXE")"
-check "a data file stays a data file" equal 640 "$(mode "$C/BLARON/BLARON.DAT")"
-check "the installed SRVLIST.EXE runs" bash -c "cd '$C/BLARON' && ./SRVLIST.EXE >/dev/null 2>&1"
-check "the backup holds the old start-up file" same_file "$WORK/autoexec.orig" "$C/AUTOEXEC.BBL"
-check "the backup has the start-up file's mode" equal 640 "$(mode "$C/AUTOEXEC.BBL")"
+e2e_check "SRVLIST.EXE keeps its execute bits, less the umask" e2e_equal 750 "$(mode "$C/BLARON/SRVLIST.EXE")"
+e2e_check "QUORIX.EXE too" e2e_equal 750 "$(mode "$C/BLARON/QUORIX.EXE")"
+e2e_check "a data file stays a data file" e2e_equal 640 "$(mode "$C/BLARON/BLARON.DAT")"
+e2e_check "the installed SRVLIST.EXE runs" bash -c "cd '$C/BLARON' && ./SRVLIST.EXE >/dev/null 2>&1"
+e2e_check "the backup holds the old start-up file" e2e_same_file "$WORK/autoexec.orig" "$C/AUTOEXEC.BBL"
+e2e_check "the backup has the start-up file's mode" e2e_equal 640 "$(mode "$C/AUTOEXEC.BBL")"
 if [ "$(id -u)" = 0 ]; then
-  check "and its owner" equal nobody:nogroup "$(owner "$C/AUTOEXEC.BBL")"
-  check "the start-up file keeps its owner" equal nobody:nogroup "$(owner "$C/AUTOEXEC.BAT")"
+  e2e_check "and its owner" e2e_equal nobody:nogroup "$(owner "$C/AUTOEXEC.BBL")"
+  e2e_check "the start-up file keeps its owner" e2e_equal nobody:nogroup "$(owner "$C/AUTOEXEC.BAT")"
 fi
-check "no temporary file left" no_hidden_files "$C" "$C/BLARON"
+e2e_check "no temporary file left" no_hidden_files "$C" "$C/BLARON"
 
 # --- A backup whose group cannot be given loses the group's permissions -------
 if [ "$(id -u)" = 0 ]; then
@@ -83,17 +83,17 @@ if [ "$(id -u)" = 0 ]; then
   chmod 640 "$C/AUTOEXEC.BAT"
   chown nobody:nogroup "$C"
   start_blsetup user "$WORK/dist-user" "$C" "setpriv --reuid=nobody --regid=nogroup --clear-groups env"
-  check "as nobody: the copy question" wait_for "Is it OK to copy the files now ?"
+  e2e_check "as nobody: the copy question" wait_for "Is it OK to copy the files now ?"
   keys Enter
-  check "as nobody: the paging question" wait_for "Do you want to utilize the paging function ?"
+  e2e_check "as nobody: the paging question" wait_for "Do you want to utilize the paging function ?"
   typed n; keys Enter
-  check "as nobody: the start-up question" wait_for "Do you want to modify AUTOEXEC.BAT ?"
+  e2e_check "as nobody: the start-up question" wait_for "Do you want to modify AUTOEXEC.BAT ?"
   keys Enter
   pass_completion
-  check "as nobody: exit code 0" equal 0 "$(exit_code)"
-  check "the backup is nobody's own" equal nobody:nogroup "$(owner "$C/AUTOEXEC.BBL")"
-  check "and open to nobody else" equal 600 "$(mode "$C/AUTOEXEC.BBL")"
-  check "the rewritten start-up file likewise" equal 600 "$(mode "$C/AUTOEXEC.BAT")"
+  e2e_check "as nobody: exit code 0" e2e_equal 0 "$(exit_code)"
+  e2e_check "the backup is nobody's own" e2e_equal nobody:nogroup "$(owner "$C/AUTOEXEC.BBL")"
+  e2e_check "and open to nobody else" e2e_equal 600 "$(mode "$C/AUTOEXEC.BBL")"
+  e2e_check "the rewritten start-up file likewise" e2e_equal 600 "$(mode "$C/AUTOEXEC.BAT")"
 fi
 
 # --- Installing from C:\BLARON itself --------------------------------------------
@@ -102,20 +102,20 @@ new_distribution self
 mkdir -p "$C"
 cp -a "$WORK/self" "$C/BLARON"
 start_blsetup self "$C/BLARON" "$C"
-check "from C:\\BLARON: the copy question" wait_for "Is it OK to copy the files now ?"
+e2e_check "from C:\\BLARON: the copy question" wait_for "Is it OK to copy the files now ?"
 keys Enter
-check "the earlier installation is the distribution" wait_for "EXISTING INSTALLATION DETECTED"
+e2e_check "the earlier installation is the distribution" wait_for "EXISTING INSTALLATION DETECTED"
 typed n; keys Enter
-check "every copy is already in place: no alert, the dialogue follows" \
+e2e_check "every copy is already in place: no alert, the dialogue follows" \
   wait_for "Do you want to utilize the paging function ?"
-check "no alert on the way" equal "" "$(screen_text | grep -F 'Error BASE')"
+e2e_check "no alert on the way" e2e_equal "" "$(screen_text | grep -F 'Error BASE')"
 for f in BLARONS.EXE SRVLIST.EXE BLARON.DAT DOWNLOG.DAT NODEPOLL.EXE QUORIX.EXE; do
-  check "$f is whole" same_file "$WORK/self/$f" "$C/BLARON/$f"
+  e2e_check "$f is whole" e2e_same_file "$WORK/self/$f" "$C/BLARON/$f"
 done
 typed n; keys Enter
 pass_completion
-check "from C:\\BLARON: exit code 0" equal 0 "$(exit_code)"
-check "and the table still a table" grep -q "^record BLPARM='PDISABLE' BLVAL='Y'" <("$DUMP_DBF" "$C/BLARON/BLARON.CFG")
+e2e_check "from C:\\BLARON: exit code 0" e2e_equal 0 "$(exit_code)"
+e2e_check "and the table still a table" grep -q "^record BLPARM='PDISABLE' BLVAL='Y'" <("$DUMP_DBF" "$C/BLARON/BLARON.CFG")
 
 # --- A copy ended by a kill or a signal leaves the old target or the new ---------
 # The distribution's table carries 256 MiB after its last record (dBASE
@@ -135,15 +135,15 @@ for how in KILL TERM INT HUP; do
     sleep 0.01
   done
   pid=$(blsetup_pid "$WORK/big")
-  check "SIG$how: blsetup is still copying" test -n "$pid"
+  e2e_check "SIG$how: blsetup is still copying" test -n "$pid"
   [ -n "$pid" ] && kill -"$how" "$pid"
   for i in $(seq 200); do [ -s "$WORK/sig$how.rc" ] && break; sleep 0.05; done
   if cmp -s "$C/BLARON/BLARON.CFG" "$WORK/old.cfg" || cmp -s "$C/BLARON/BLARON.CFG" "$WORK/big/BLARON.CFG"; then
-    check "SIG$how: BLARON.CFG is the old table or the new one" true
+    e2e_check "SIG$how: BLARON.CFG is the old table or the new one" true
   else
-    check "SIG$how: BLARON.CFG is the old table or the new one ($(stat -c %s "$C/BLARON/BLARON.CFG") bytes)" false
+    e2e_check "SIG$how: BLARON.CFG is the old table or the new one ($(stat -c %s "$C/BLARON/BLARON.CFG") bytes)" false
   fi
-  check "SIG$how: and a table dbfread reads" "$DUMP_DBF" "$C/BLARON/BLARON.CFG" >/dev/null
+  e2e_check "SIG$how: and a table dbfread reads" "$DUMP_DBF" "$C/BLARON/BLARON.CFG" >/dev/null
   T kill-session -t "sig$how" 2>/dev/null
 done
 
@@ -153,16 +153,16 @@ earlier_installation "$C"
 cp "$C/BLARON/BLARON.CFG" "$WORK/old.cfg"
 # A file size limit stands for a full disk (ulimit -f counts KiB).
 replace_earlier full "$WORK/big" "$C" "ulimit -f 2048;"
-check "a short write is a Write error" wait_for "Error BASE/2016  Write error: C:\\BLARON\\BLARON.CFG"
+e2e_check "a short write is a Write error" wait_for "Error BASE/2016  Write error: C:\\BLARON\\BLARON.CFG"
 keys q
-check "Quit: exit code 1" equal 1 "$(exit_code)"
-check "Quit: the old table stays" same_file "$WORK/old.cfg" "$C/BLARON/BLARON.CFG"
-check "Quit: no temporary file left" no_hidden_files "$C/BLARON"
+e2e_check "Quit: exit code 1" e2e_equal 1 "$(exit_code)"
+e2e_check "Quit: the old table stays" e2e_same_file "$WORK/old.cfg" "$C/BLARON/BLARON.CFG"
+e2e_check "Quit: no temporary file left" no_hidden_files "$C/BLARON"
 replace_earlier full2 "$WORK/big" "$C" "ulimit -f 2048;"
-check "again a Write error" wait_for "Error BASE/2016  Write error: C:\\BLARON\\BLARON.CFG"
+e2e_check "again a Write error" wait_for "Error BASE/2016  Write error: C:\\BLARON\\BLARON.CFG"
 keys d
-check "Default: the installation goes on" wait_for "Do you want to utilize the paging function ?"
-check "Default: the partly written copy stands in place" equal $((2048 * 1024)) "$(stat -c %s "$C/BLARON/BLARON.CFG")"
-check "and it is the new table's beginning" cmp -n $((2048 * 1024)) "$WORK/big/BLARON.CFG" "$C/BLARON/BLARON.CFG"
-check "Default: no temporary file left" no_hidden_files "$C/BLARON"
-finish
+e2e_check "Default: the installation goes on" wait_for "Do you want to utilize the paging function ?"
+e2e_check "Default: the partly written copy stands in place" e2e_equal $((2048 * 1024)) "$(stat -c %s "$C/BLARON/BLARON.CFG")"
+e2e_check "and it is the new table's beginning" cmp -n $((2048 * 1024)) "$WORK/big/BLARON.CFG" "$C/BLARON/BLARON.CFG"
+e2e_check "Default: no temporary file left" no_hidden_files "$C/BLARON"
+e2e_finish

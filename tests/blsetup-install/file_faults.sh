@@ -247,10 +247,10 @@ given_up_copy() { grep -qE "^alert d .*(Write|Create|Read) error: .*$1" "$RUN/se
 # --- the clean run and the list of calls ---------------------------------------
 FAULT_OF_RUN=EIO
 run_one clean 0 EIO
-check "a clean run completes with the new start-up file" grep -q success-text "$WORK/run-clean/seen"
-check "a clean run passes every check" equal "# call 0 () EIO" "$(cat "$WORK/run-clean/report")"
+e2e_check "a clean run completes with the new start-up file" grep -q success-text "$WORK/run-clean/seen"
+e2e_check "a clean run passes every check" e2e_equal "# call 0 () EIO" "$(cat "$WORK/run-clean/report")"
 CALLS=$WORK/run-clean/calls
-check "the shim saw the installation's file calls" test "$(wc -l <"$CALLS")" -gt 100
+e2e_check "the shim saw the installation's file calls" test "$(wc -l <"$CALLS")" -gt 100
 
 # Which calls to fail: all but the readdirs after the first of their stream.
 awk '$2 == "opendir" { first[$3] = 1 } $2 == "readdir" { if (!first[$3]) next; first[$3] = 0 } { print $1, $2 }' \
@@ -296,10 +296,10 @@ for report in $failed; do
   cat "$report"
   sed 's/^/    /' "${report%/report}/seen" | head -20
 done
-check "every fault run passed its checks" test -z "$failed"
+e2e_check "every fault run passed its checks" test -z "$failed"
 pending=$(grep -h '^PENDING' "$WORK"/run-*/report 2>/dev/null | sort | uniq -c)
 if [ -n "$pending" ]; then
   echo "PENDING: copies are not yet written beside their targets; a kill or signal during a copy left:"
   echo "$pending"
 fi
-finish
+e2e_finish

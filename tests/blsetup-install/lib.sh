@@ -2,26 +2,21 @@
 # tmux window of its own (tmux -L, a socket per test run), started in a
 # scratch distribution directory with DOS_DRIVE_C on a scratch directory;
 # keys go in with send-keys, screens come back with capture-pane.
-set -uo pipefail
 export LC_ALL=C.UTF-8
-: "${BLARON_BIN:?BLARON_BIN must name the bin directory of the build}"
 : "${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}"
-command -v tmux >/dev/null || { echo "SKIPPED: tmux is not installed"; exit 77; }
+. "$BLARON_SOURCE/tests/lib/e2e.sh"
+e2e_need tmux
 [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import dbf, dbfread' 2>/dev/null ||
-  { echo "SKIPPED: python3-dbf and python3-dbfread are not installed"; exit 77; }
+  e2e_skip "python3-dbf and python3-dbfread are not installed"
 
 TEST_NAME=$(basename "$0" .sh)
-. "$BLARON_SOURCE/tests/lib/e2e.sh"
 SOCKET="blsetup-install-$TEST_NAME-$$"
 WORK=$E2E_SCRATCH
 MAKE_DIST="$BLARON_SOURCE/tools/blsetupdist/make-distribution"
 DUMP_DBF="$BLARON_SOURCE/installer/testdata/dump_dbf"
 
 T() { tmux -L "$SOCKET" "$@"; }
-e2e_on_exit 'T kill-server 2>/dev/null'
-
-check() { e2e_check "$@"; }
-finish() { e2e_finish; }
+e2e_on_exit 'T kill-server 2>/dev/null || true'
 
 screen_text() { T capture-pane -p -t "$PANE"; }
 # Row N (0-based) of the pane, trailing blanks removed.
@@ -55,14 +50,6 @@ wait_gone() {
 keys() { T send-keys -t "$PANE" "$@"; }
 typed() { T send-keys -t "$PANE" -l -- "$1"; }
 
-# equal EXPECTED ACTUAL
-equal() {
-  [ "$1" == "$2" ] && return 0
-  echo "  expected: $(printf '%q' "$1")"
-  echo "  actual:   $(printf '%q' "$2")"
-  return 1
-}
-
 # part N FROM LENGTH: characters of row N, counted as the screen shows them.
 part() {
   local line
@@ -72,14 +59,7 @@ part() {
 }
 
 # row_is N TEXT
-row_is() { equal "$2" "$(row "$1")"; }
-
-# same_file EXPECTED ACTUAL: byte for byte.
-same_file() {
-  cmp "$1" "$2" && return 0
-  echo "  $2 differs from $1"
-  return 1
-}
+row_is() { e2e_equal "$2" "$(row "$1")"; }
 
 # new_distribution NAME [make-distribution options]: $WORK/NAME
 new_distribution() {

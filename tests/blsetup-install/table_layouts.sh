@@ -6,7 +6,7 @@
 # do not add up to the record length, BLPARM or BLVAL of width 0, BLVAL a
 # number) ends in "Corruption detected" with nothing written.
 . "$(dirname "$0")/lib.sh"
-command -v dbfcreate >/dev/null || { echo "SKIPPED: shapelib's dbfcreate is not installed"; exit 77; }
+e2e_need dbfcreate
 
 # patch_field TABLE FIELD WIDTH RECORD-LENGTH-CHANGE: the width byte of
 # FIELD's descriptor and the record length in the header, changed in place.
@@ -54,20 +54,20 @@ for pair in sys.argv[2:]:
 t.close()
 PY
 [ -e "$WORK/wide/BLARON.CFG" ] || mv "$WORK/wide"/[Bb][Ll][Aa][Rr][Oo][Nn].[Cc][Ff][Gg]* "$WORK/wide/BLARON.CFG"
-check "the wide field is 300 wide to dbfread" equal 300 \
+e2e_check "the wide field is 300 wide to dbfread" e2e_equal 300 \
   "$(/usr/bin/python3 -c 'import sys; from dbfread import DBF; print(DBF(sys.argv[1]).fields[1].length)' "$WORK/wide/BLARON.CFG")"
 mkdir -p "$WORK/c-wide"
 start_blsetup wide "$WORK/wide" "$WORK/c-wide"
-check "the copy question" wait_for "Is it OK to copy the files now ?"
+e2e_check "the copy question" wait_for "Is it OK to copy the files now ?"
 keys Enter
 answer_defaults 2 7 y "Pat Smith" 5551234
 pass_completion
-check "exit code 0" equal 0 "$(exit_code)"
+e2e_check "exit code 0" e2e_equal 0 "$(exit_code)"
 CFG=$WORK/c-wide/BLARON/BLARON.CFG
 expected_table "$WORK/wide/BLARON.CFG" "$WORK/wide.expected" PDISABLE=N COMMPORT=2 DPREFIX=7 POCHECK=Y \
   "ECNAME=Pat Smith" ECPAGER=5551234
-check "the table holds the values in BLVAL, every other byte as it was" same_file "$WORK/wide.expected" "$CFG"
-check "ECNAME as dbfread reads it" equal "Pat Smith" \
+e2e_check "the table holds the values in BLVAL, every other byte as it was" e2e_same_file "$WORK/wide.expected" "$CFG"
+e2e_check "ECNAME as dbfread reads it" e2e_equal "Pat Smith" \
   "$("$DUMP_DBF" "$CFG" | sed -n "s/^record BLPARM='ECNAME' NOTE='note of ECNAME n*' BLVAL='\(.*\)'\$/\1/p")"
 
 # --- Tables that cannot be laid out ----------------------------------------------
@@ -91,14 +91,14 @@ for name in widths-short widths-long blparm-0 blval-0 blval-number; do
   corrupt_table "$name" "$WORK/$name/BLARON.CFG"
   mkdir -p "$WORK/c-$name"
   start_blsetup "$name" "$WORK/$name" "$WORK/c-$name"
-  check "$name: the copy question" wait_for "Is it OK to copy the files now ?"
+  e2e_check "$name: the copy question" wait_for "Is it OK to copy the files now ?"
   keys Enter
   answer_defaults 1 9 y "Pat Smith" 5551234
-  check "$name: the alert" wait_for "Error DBF/1012  Corruption detected"
-  check "$name: with Quit alone" quit_alone
+  e2e_check "$name: the alert" wait_for "Error DBF/1012  Corruption detected"
+  e2e_check "$name: with Quit alone" quit_alone
   keys q
-  check "$name: exit code 1" equal 1 "$(exit_code)"
-  check "$name: the message on stderr" grep -qF "Error DBF/1012  Corruption detected" "$WORK/$name.err"
-  check "$name: the table copied and not written" same_file "$WORK/$name/BLARON.CFG" "$WORK/c-$name/BLARON/BLARON.CFG"
+  e2e_check "$name: exit code 1" e2e_equal 1 "$(exit_code)"
+  e2e_check "$name: the message on stderr" grep -qF "Error DBF/1012  Corruption detected" "$WORK/$name.err"
+  e2e_check "$name: the table copied and not written" e2e_same_file "$WORK/$name/BLARON.CFG" "$WORK/c-$name/BLARON/BLARON.CFG"
 done
-finish
+e2e_finish

@@ -31,11 +31,11 @@ for f in BLARONS.EXE DOWNLOG.DAT; do
   wait_for "Is it OK to copy the files now ?" || true
   rm "$WORK/dist-$f/$f"
   keys Enter
-  check "$f: the open error" wait_for "Open error: $f"
+  e2e_check "$f: the open error" wait_for "Open error: $f"
   keys q
-  check "$f: Quit" equal 1 "$(exit_code)"
+  e2e_check "$f: Quit" e2e_equal 1 "$(exit_code)"
 done
-check "the copies of BLARONS.EXE and DOWNLOG.DAT trace as different lines" \
+e2e_check "the copies of BLARONS.EXE and DOWNLOG.DAT trace as different lines" \
   differ "BLSETUP" "$(line_of copy-BLARONS BLSETUP)" "$(line_of copy-DOWNLOG BLSETUP)"
 
 # --- The search for PDISABLE and the write of its value ---------------------------
@@ -47,13 +47,13 @@ for table in search:'KEY C(10); BLVAL C(30)':BLPARM write:'BLPARM C(10); VALUE C
   start_blsetup "$step" "$WORK/dist-$step" "$WORK/c-$step"
   wait_for "Is it OK to copy the files now ?" || true
   keys Enter
-  check "$step: the paging question" wait_for "Do you want to utilize the paging function ?"
+  e2e_check "$step: the paging question" wait_for "Do you want to utilize the paging function ?"
   typed n; keys Enter
-  check "$step: $field does not exist" wait_for "Variable does not exist: $field"
+  e2e_check "$step: $field does not exist" wait_for "Variable does not exist: $field"
   keys q
-  check "$step: Quit" equal 1 "$(exit_code)"
+  e2e_check "$step: Quit" e2e_equal 1 "$(exit_code)"
 done
-check "the search and the value write trace as different lines" \
+e2e_check "the search and the value write trace as different lines" \
   differ "BLSETUP" "$(line_of search BLSETUP)" "$(line_of write BLSETUP)"
 
 # --- The backup copy and the joined text in MODAEFILE -----------------------------
@@ -70,18 +70,18 @@ for step in backup join; do
   start_blsetup "$step" "$WORK/dist-$step" "$C"
   wait_for "Is it OK to copy the files now ?" || true
   keys Enter
-  check "$step: the paging question" wait_for "Do you want to utilize the paging function ?"
+  e2e_check "$step: the paging question" wait_for "Do you want to utilize the paging function ?"
   typed n; keys Enter
-  check "$step: the start-up question" wait_for "Do you want to modify AUTOEXEC.BAT ?"
+  e2e_check "$step: the start-up question" wait_for "Do you want to modify AUTOEXEC.BAT ?"
   keys Enter
   if [ "$step" = backup ]; then
-    check "backup: the create error" wait_for "Create error: C:\\AUTOEXEC.BBL"
+    e2e_check "backup: the create error" wait_for "Create error: C:\\AUTOEXEC.BBL"
   else
-    check "join: String overflow" wait_for "String overflow"
+    e2e_check "join: String overflow" wait_for "String overflow"
   fi
   keys q
-  check "$step: Quit" equal 1 "$(exit_code)"
+  e2e_check "$step: Quit" e2e_equal 1 "$(exit_code)"
 done
-check "the backup and the joined text trace as different lines" \
+e2e_check "the backup and the joined text trace as different lines" \
   differ "MODAEFILE" "$(line_of backup MODAEFILE)" "$(line_of join MODAEFILE)"
-finish
+e2e_finish

@@ -8,21 +8,18 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
-BIN=${BLARON_BIN:?BLARON_BIN must name the bin directory of the build}
 SOURCE=${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+. "$SOURCE/tests/lib/e2e.sh"
+BIN=$BLARON_BIN
+e2e_need tmux
 /usr/bin/python3 -c 'import dbf' 2>/dev/null ||
-  { echo "SKIP: python3-dbf (needed to write the distribution's table) is not installed"; exit 77; }
+  e2e_skip "python3-dbf (needed to write the distribution's table) is not installed"
 
 SOCKET="blsetup-keys-$$"
-WORK=$(mktemp -d "/tmp/blsetup-keys-$$.XXXX")
+WORK=$E2E_SCRATCH
 T() { tmux -L "$SOCKET" "$@"; }
-cleanup() { T kill-server 2>/dev/null || true; rm -rf "$WORK"; }
-trap cleanup EXIT
+e2e_on_exit 'T kill-server 2>/dev/null || true'
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 
 screen_text() { T capture-pane -p -t "$1"; }
 row() { screen_text "$1" | sed -n "$(($2 + 1))p" | sed 's/ *$//'; }
@@ -47,26 +44,26 @@ T send-keys -t keys -l -- "clear; cd '$WORK/dist' && TERM=xterm-256color DOS_SPE
 T send-keys -t keys Enter
 
 QUESTION="          Is it OK to copy the files now ?  (Y/N)  Y"
-wait_line keys '\(Y/N\)  Y$' || { fail "no copy question"; exit 1; }
+wait_line keys '\(Y/N\)  Y$' || e2e_abort "no copy question"
 
 for sequence in $'\e[4294967299~' $'\e[7777777777Z' $'\e[1;4294967301D' $'\e[99999999999999999999999~'; do
   send_bytes keys "$sequence"
 done
 sleep 0.5
 if [ "$(row keys 16)" = "$QUESTION" ] && ! screen_text keys | grep -qE '^rc='; then
-  pass "the overlong sequences are ignored: the answer stays Y, blsetup runs on"
+  e2e_pass "the overlong sequences are ignored: the answer stays Y, blsetup runs on"
 else
-  fail "after the overlong sequences"; screen_text keys; cat "$WORK/err"
+  e2e_fail "after the overlong sequences"; screen_text keys; cat "$WORK/err"
 fi
 
 T send-keys -t keys n
-wait_line keys '\(Y/N\)  N$' && pass "the question still takes keys" || fail "n was not taken after the sequences"
+wait_line keys '\(Y/N\)  N$' && e2e_pass "the question still takes keys" || e2e_fail "n was not taken after the sequences"
 T send-keys -t keys Enter
 if wait_line keys '^rc=0$' && [ "$(T display -p -t keys '#{alternate_on}')" = 0 ] &&
   [ "$(T display -p -t keys '#{cursor_flag}')" = 1 ] && [ ! -s "$WORK/err" ]; then
-  pass "N ends the run with exit code 0 and the terminal given back"
+  e2e_pass "N ends the run with exit code 0 and the terminal given back"
 else
-  fail "the end after N"; screen_text keys; cat "$WORK/err"
+  e2e_fail "the end after N"; screen_text keys; cat "$WORK/err"
 fi
 
-[ "$failures" -eq 0 ]
+e2e_finish

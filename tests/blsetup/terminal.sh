@@ -9,21 +9,18 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
-BIN=${BLARON_BIN:?BLARON_BIN must name the bin directory of the build}
 SOURCE=${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+. "$SOURCE/tests/lib/e2e.sh"
+BIN=$BLARON_BIN
+e2e_need tmux
 /usr/bin/python3 -c 'import dbf' 2>/dev/null ||
-  { echo "SKIP: python3-dbf (needed to write the distribution's table) is not installed"; exit 77; }
+  e2e_skip "python3-dbf (needed to write the distribution's table) is not installed"
 
 SOCKET="blsetup-e2e-$$"
-WORK=$(mktemp -d "/tmp/blsetup-e2e-$$.XXXX")
+WORK=$E2E_SCRATCH
 T() { tmux -L "$SOCKET" "$@"; }
-cleanup() { T kill-server 2>/dev/null || true; rm -rf "$WORK"; }
-trap cleanup EXIT
+e2e_on_exit 'T kill-server 2>/dev/null || true'
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 
 screen_text() { T capture-pane -p -t "$1"; }
 screen_colours() { T capture-pane -p -e -t "$1"; }
@@ -123,9 +120,9 @@ start_blsetup small dist xterm-256color "2>$WORK/small.err"
 if wait_line small '^rc=[0-9]+$' && screen_text small | grep -qE '^rc=[1-9][0-9]*$' &&
   grep -q "needs a terminal of at least 80x25" "$WORK/small.err" && [ "$(T display -p -t small '#{alternate_on}')" = 0 ] &&
   empty_dir "$WORK/dist-c"; then
-  pass "a 60x20 terminal is refused: $(cat "$WORK/small.err")"
+  e2e_pass "a 60x20 terminal is refused: $(cat "$WORK/small.err")"
 else
-  fail "a 60x20 terminal was not refused"; cat "$WORK/small.err"
+  e2e_fail "a 60x20 terminal was not refused"; cat "$WORK/small.err"
 fi
 
 # 2. Under each common terminal type: the Part 1 screen with its title block,
@@ -135,11 +132,11 @@ for term in xterm-256color tmux-256color screen linux; do
   pane="q-${term%%-*}"
   new_shell "$pane"
   start_blsetup "$pane" dist "$term"
-  if ! wait_for "$pane" "(Y/N)  Y"; then fail "$term: no copy question"; continue; fi
+  if ! wait_for "$pane" "(Y/N)  Y"; then e2e_fail "$term: no copy question"; continue; fi
   if part1_screen "$pane"; then
-    pass "$term: the title block, the heading, the text and the question are in place"
+    e2e_pass "$term: the title block, the heading, the text and the question are in place"
   else
-    fail "$term: the Part 1 screen differs"
+    e2e_fail "$term: the Part 1 screen differs"
   fi
   # Yellow on blue all over the title block: bright yellow as colour 93, or
   # bold and 33 where the terminal has eight colours.
@@ -150,21 +147,21 @@ for term in xterm-256color tmux-256color screen linux; do
       yellow_on_blue=0; cat -v <<<"$line"
     fi
   done
-  [ "$yellow_on_blue" = 1 ] && pass "$term: the title block is yellow on blue" || fail "$term: no yellow on blue in the title block"
+  [ "$yellow_on_blue" = 1 ] && e2e_pass "$term: the title block is yellow on blue" || e2e_fail "$term: no yellow on blue in the title block"
   T send-keys -t "$pane" n
-  wait_for "$pane" "(Y/N)  N" && pass "$term: n is shown as N" || fail "$term: n was not shown as N"
+  wait_for "$pane" "(Y/N)  N" && e2e_pass "$term: n is shown as N" || e2e_fail "$term: n was not shown as N"
   # A cursor key the terminal sends in a form blsetup did not know would
   # land in the field as letters.
   T send-keys -t "$pane" Left End Home Right
   sleep 0.3
-  [ "$(row "$pane" 16)" = "${QUESTION%Y}N" ] && pass "$term: the cursor keys change nothing in the field" ||
-    fail "$term: the cursor keys changed the field: $(row "$pane" 16)"
+  [ "$(row "$pane" 16)" = "${QUESTION%Y}N" ] && e2e_pass "$term: the cursor keys change nothing in the field" ||
+    e2e_fail "$term: the cursor keys changed the field: $(row "$pane" 16)"
   T send-keys -t "$pane" Enter
   if wait_line "$pane" '^rc=0$' && [ "$(row "$pane" 1)" = "Installation aborted" ] && terminal_restored "$pane" &&
     empty_dir "$WORK/dist-c"; then
-    pass "$term: N ends with the abort screen left visible, exit code 0, terminal restored, nothing copied"
+    e2e_pass "$term: N ends with the abort screen left visible, exit code 0, terminal restored, nothing copied"
   else
-    fail "$term: the end after N"; screen_text "$pane"
+    e2e_fail "$term: the end after N"; screen_text "$pane"
   fi
 done
 
@@ -173,23 +170,23 @@ done
 new_shell large 100 30
 start_blsetup large dist xterm-256color
 if wait_for large "(Y/N)  Y" && part1_screen large && [ -z "$(screen_text large | sed -n '18,30p' | tr -d ' \n')" ]; then
-  pass "100x30: the screen sits at the top left"
+  e2e_pass "100x30: the screen sits at the top left"
 else
-  fail "100x30: the screen is not at the top left"; screen_text large
+  e2e_fail "100x30: the screen is not at the top left"; screen_text large
 fi
 T send-keys -t large n Enter
-wait_line large '^rc=0$' || fail "100x30: the question did not end"
+wait_line large '^rc=0$' || e2e_fail "100x30: the question did not end"
 
 new_shell mono
 start_blsetup mono dist vt100
 if wait_for mono "(Y/N)  Y" && part1_screen mono && [[ "$(screen_colours mono | sed -n 17p)" == *$'\e[7mY'* ]] &&
   ! screen_colours mono | grep -qE $'\e\\[(3|4|9|10)[0-7]m'; then
-  pass "vt100: monochrome, the answer field in reverse video"
+  e2e_pass "vt100: monochrome, the answer field in reverse video"
 else
-  fail "vt100: not the monochrome look"; screen_colours mono | sed -n '1p;17p' | cat -v
+  e2e_fail "vt100: not the monochrome look"; screen_colours mono | sed -n '1p;17p' | cat -v
 fi
 T send-keys -t mono n Enter
-wait_line mono '^rc=0$' || fail "vt100: the question did not end"
+wait_line mono '^rc=0$' || e2e_fail "vt100: the question did not end"
 
 # 4. A copy source that vanishes after the distribution check: BLARONS.EXE
 #    is deleted while the copy question waits, and its copy is the first.
@@ -199,10 +196,10 @@ wait_line mono '^rc=0$' || fail "vt100: the question did not end"
 new_distribution first
 new_shell first
 start_blsetup first first xterm-256color
-wait_for first "(Y/N)  Y" || fail "first: no copy question"
+wait_for first "(Y/N)  Y" || e2e_fail "first: no copy question"
 rm "$WORK/first/BLARONS.EXE"
 T send-keys -t first y Enter
-wait_for first "Quit    Retry    Default" || fail "first: no alert"
+wait_for first "Quit    Retry    Default" || e2e_fail "first: no alert"
 T send-keys -t first q
 blsetup_line=
 if wait_line first '^rc=1$'; then
@@ -212,9 +209,9 @@ if [ -n "$blsetup_line" ] && [ "$(row first 18)" = "                       COPYI
   [ "$(row first 19)" = "Error BASE/2012  Open error: BLARONS.EXE (DOS Error 2)" ] &&
   [ "$(row first 20)" = "Called from __COPYFILE(0)" ] && [ "$(row first 0)" = "${TITLE[0]}" ] &&
   ! screen_text first | grep -qF "Quit    Retry" && terminal_restored first; then
-  pass "Quit with standard error on the terminal: the trace below the restored screen (BLSETUP at line $blsetup_line)"
+  e2e_pass "Quit with standard error on the terminal: the trace below the restored screen (BLSETUP at line $blsetup_line)"
 else
-  fail "the trace on the terminal"; screen_text first
+  e2e_fail "the trace on the terminal"; screen_text first
   blsetup_line=${blsetup_line:-unknown}
 fi
 
@@ -222,57 +219,57 @@ fi
 new_distribution alert
 new_shell alert
 start_blsetup alert alert xterm-256color "2>$WORK/alert.err"
-wait_for alert "(Y/N)  Y" || fail "alert: no copy question"
+wait_for alert "(Y/N)  Y" || e2e_fail "alert: no copy question"
 rm "$WORK/alert/BLARONS.EXE"
 T send-keys -t alert y
-wait_for alert "(Y/N)  Y" || fail "alert: y was not shown as Y"
+wait_for alert "(Y/N)  Y" || e2e_fail "alert: y was not shown as Y"
 T send-keys -t alert Enter
-wait_for alert "Quit    Retry    Default" || fail "no alert"
+wait_for alert "Quit    Retry    Default" || e2e_fail "no alert"
 box=$(for n in 9 10 11 12 13 14; do line=$(row alert "$n"); echo "${line:18}"; done)
 expected_box=$(printf '%s\n' "┌──────────────────────────────────────────┐" "│ Error BASE/2012  Open error: BLARONS.EXE │" \
   "│               (DOS Error 2)              │" "│                                          │" \
   "│          Quit    Retry    Default        │" "└──────────────────────────────────────────┘")
 if [ "$box" = "$expected_box" ] && [ "$(row alert 9 | cut -c1-18)" = "          You will" ] &&
   [ "$(row alert 18)" = "                       COPYING FILES..." ]; then
-  pass "the alert shows the message, the DOS error on its own line and three options, over the copy screen"
+  e2e_pass "the alert shows the message, the DOS error on its own line and three options, over the copy screen"
 else
-  fail "the alert differs"; screen_text alert
+  e2e_fail "the alert differs"; screen_text alert
 fi
 options=$(screen_colours alert | sed -n 14p)
 if [[ "$options" == *$'\e[97m\e[41m'* && "$options" == *$'\e[44m Quit \e[41m'* ]]; then
-  pass "the box is white on red with Quit highlighted on blue"
+  e2e_pass "the box is white on red with Quit highlighted on blue"
 else
-  fail "the alert's colours"; cat -v <<<"$options"
+  e2e_fail "the alert's colours"; cat -v <<<"$options"
 fi
 first_alert=$(screen_colours alert)
 T send-keys -t alert Right r
 if shows_again alert "$first_alert"; then
-  pass "Retry while the file stays missing shows the same alert again, highlight on Quit"
+  e2e_pass "Retry while the file stays missing shows the same alert again, highlight on Quit"
 else
-  fail "no same alert after Retry"; screen_text alert
+  e2e_fail "no same alert after Retry"; screen_text alert
 fi
 T send-keys -t alert Left
 sleep 0.2
-[[ "$(screen_colours alert | sed -n 14p)" == *$'\e[44m Default '* ]] || fail "Left from Quit did not highlight Default"
+[[ "$(screen_colours alert | sed -n 14p)" == *$'\e[44m Default '* ]] || e2e_fail "Left from Quit did not highlight Default"
 T send-keys -t alert Escape
 if shows_again alert "$first_alert"; then
-  pass "Esc shows the alert again with the highlight back on Quit"
+  e2e_pass "Esc shows the alert again with the highlight back on Quit"
 else
-  fail "Esc did not show the same alert"; screen_colours alert | sed -n 14p | cat -v
+  e2e_fail "Esc did not show the same alert"; screen_colours alert | sed -n 14p | cat -v
 fi
 T send-keys -t alert q
-wait_line alert '^rc=1$' && pass "Quit ends with exit code 1" || fail "Quit did not end with exit code 1"
+wait_line alert '^rc=1$' && e2e_pass "Quit ends with exit code 1" || e2e_fail "Quit did not end with exit code 1"
 printf '\r\nError BASE/2012  Open error: BLARONS.EXE (DOS Error 2) \r\nCalled from __COPYFILE(0)  \r\nCalled from BLSETUP(%s)  ' \
   "$blsetup_line" >"$WORK/alert.expected"
 if cmp -s "$WORK/alert.err" "$WORK/alert.expected"; then
-  pass "Quit wrote CR LF, the message with the DOS error and one Called from line per level to stderr"
+  e2e_pass "Quit wrote CR LF, the message with the DOS error and one Called from line per level to stderr"
 else
-  fail "the quit sequence's stderr differs"; od -c "$WORK/alert.expected"; od -c "$WORK/alert.err"
+  e2e_fail "the quit sequence's stderr differs"; od -c "$WORK/alert.expected"; od -c "$WORK/alert.err"
 fi
 if [ -d "$WORK/alert-c/BLARON" ] && empty_dir "$WORK/alert-c/BLARON" && terminal_restored alert; then
-  pass "after Quit: C:\\BLARON made, nothing copied, terminal restored"
+  e2e_pass "after Quit: C:\\BLARON made, nothing copied, terminal restored"
 else
-  fail "after Quit: C: or the terminal"; ls -lR "$WORK/alert-c"
+  e2e_fail "after Quit: C: or the terminal"; ls -lR "$WORK/alert-c"
 fi
 
 # 5. Ctrl-C at the copy question, SIGTERM at the paging question (after the
@@ -282,19 +279,19 @@ for how in C-c TERM; do
   new_distribution "$pane"
   new_shell "$pane"
   start_blsetup "$pane" "$pane" xterm-256color
-  wait_for "$pane" "(Y/N)  Y" || fail "$how: no copy question"
+  wait_for "$pane" "(Y/N)  Y" || e2e_fail "$how: no copy question"
   if [ "$how" = C-c ]; then
     T send-keys -t "$pane" C-c
   else
     T send-keys -t "$pane" Enter
-    wait_for "$pane" "Do you want to utilize the paging function ? (Y/N)  Y" || fail "$how: no paging question"
+    wait_for "$pane" "Do you want to utilize the paging function ? (Y/N)  Y" || e2e_fail "$how: no paging question"
     T send-keys -t "$pane" x Enter
     sleep 0.3
     if [ "$(row "$pane" 12)" = "          Do you want to utilize the paging function ? (Y/N)  X" ] &&
       [ "$(T display -p -t "$pane" '#{cursor_y} #{cursor_x}')" = "12 62" ]; then
-      pass "the Y/N question keeps a confirmed X in its field with the cursor"
+      e2e_pass "the Y/N question keeps a confirmed X in its field with the cursor"
     else
-      fail "the Y/N question took X"; screen_text "$pane"
+      e2e_fail "the Y/N question took X"; screen_text "$pane"
     fi
     kill -TERM "$(pgrep -P "$(T display -p -t "$pane" '#{pane_pid}')")"
   fi
@@ -303,14 +300,10 @@ for how in C-c TERM; do
   sleep 0.3
   run_in "$pane" "stty -a | tr ' ;' '\n\n' | grep -qx echo && stty -a | tr ' ;' '\n\n' | grep -qx icanon && echo typed-back"
   if wait_line "$pane" '^typed-back$' && terminal_restored "$pane" && screen_text "$pane" | grep -q "^typed-back"; then
-    pass "$how: the terminal is restored (echo and line editing on, normal screen, cursor on)"
+    e2e_pass "$how: the terminal is restored (echo and line editing on, normal screen, cursor on)"
   else
-    fail "$how: the terminal was not restored"; screen_text "$pane"
+    e2e_fail "$how: the terminal was not restored"; screen_text "$pane"
   fi
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

@@ -6,11 +6,8 @@
 # the port back as it found it: the same settings (stty sane 9600), no flock
 # lock left, no UUCP lock file left.
 source "$(dirname "$0")/../quorix/lib.sh"
-need socat
-need stty
-need flock
-need strace
-strace -o /dev/null true 2>/dev/null || { echo "skipped: this machine does not let strace trace"; exit 77; }
+e2e_need socat stty flock strace
+strace -o /dev/null true 2>/dev/null || e2e_skip "this machine does not let strace trace"
 
 CALLS="openat,ioctl,read"
 # run NAME [INJECT]: quorix probing the modem NAME on COM1, its calls on the
@@ -37,15 +34,15 @@ run() {
 
 modem clean echo-ok
 run clean
-[ -s "$WORK/clean.result" ] && { echo "FAIL: a clean run: $(cat "$WORK/clean.result")" >&2; exit 1; }
-grep -q 'Found one on COM 1' "$WORK/clean.screen" || { echo "FAIL: a clean run did not find the modem" >&2; exit 1; }
+[ ! -s "$WORK/clean.result" ] || e2e_abort "a clean run: $(cat "$WORK/clean.result")"
+grep -q 'Found one on COM 1' "$WORK/clean.screen" || e2e_abort "a clean run did not find the modem"
 
 points=()
 for call in ${CALLS//,/ }; do
   n=$(grep -c "^[0-9]* $call(" "$WORK/clean.trace" || true)
   for ((i = 1; i <= n; i++)); do points+=("$call:$i"); done
 done
-[ "${#points[@]}" -ge 3 ] || { echo "FAIL: the clean run made only ${#points[@]} calls on the port" >&2; exit 1; }
+[ "${#points[@]}" -ge 3 ] || e2e_abort "the clean run made only ${#points[@]} calls on the port"
 
 runs=()
 for point in "${points[@]}"; do
@@ -56,14 +53,13 @@ for point in "${points[@]}"; do
 done
 wait "${runs[@]}"
 
-failed=0
 for point in "${points[@]}"; do
   name=${point/:/-}
   grep -q INJECTED "$WORK/$name.trace" || echo "  $point: nothing was injected (the call did not come)"
   if [ -s "$WORK/$name.result" ]; then
-    echo "FAIL: $point failing with EIO: $(paste -sd';' "$WORK/$name.result")" >&2
-    failed=1
+    e2e_fail "$point failing with EIO: $(paste -sd';' "$WORK/$name.result")"
+  else
+    e2e_pass "$point failing with EIO"
   fi
 done
-[ "$failed" = 0 ] || exit 1
-echo "PASS: ${#points[@]} calls failed in turn"
+e2e_finish

@@ -1,43 +1,26 @@
 # Shared by the QUORIX end-to-end tests (sourced): a scratch folder, pty
 # pairs made by socat with a scripted modem on the far end, and the screens
 # quorix is expected to write.
-set -euo pipefail
-: "${BLARON_BIN:?BLARON_BIN must name the bin folder of the build}"
 : "${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorix-e2e.XXXXXX")
-PIDS=()
+. "$BLARON_SOURCE/tests/lib/e2e.sh"
+set -e
+WORK=$E2E_SCRATCH
 LOCK_FILES=()  # lock files a test made, for its own ptys only
-cleanup() {
-  local pid
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -f "${LOCK_FILES[@]}"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+e2e_on_exit 'rm -f "${LOCK_FILES[@]}"'
 
-need() {
-  command -v "$1" >/dev/null || { echo "skipped: $1 is not installed"; exit 77; }
-}
-
-# wait_for PATH: up to 10 s for a file or link to appear.
-wait_for() {
-  local i
-  for i in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
-  echo "FAIL: $1 did not appear" >&2
-  exit 1
-}
+# wait_for PATH: up to 10 s for a file or link to appear; without it the
+# test cannot go on.
+wait_for() { e2e_wait_file "$1" || e2e_abort "$1 did not appear"; }
 
 # modem NAME MODE: $WORK/NAME is a pty whose far end is a scripted modem
 # (tools/modempeer/modem-peer MODE) that logs its commands to $WORK/NAME.log.
 modem() {
   socat "pty,raw,echo=0,link=$WORK/$1" "pty,raw,echo=0,link=$WORK/$1.peer" &
-  PIDS+=($!)
+  E2E_PIDS+=($!)
   wait_for "$WORK/$1"
   wait_for "$WORK/$1.peer"
   "$BLARON_SOURCE/tools/modempeer/modem-peer" "$WORK/$1.peer" "$2" --log "$WORK/$1.log" &
-  PIDS+=($!)
+  E2E_PIDS+=($!)
   wait_for "$WORK/$1.log"
 }
 
@@ -58,7 +41,7 @@ lock_file() {
 hold() {
   "$(dirname "${BASH_SOURCE[0]}")/hold-port" "$WORK/$1" "$2" "$WORK/$1.held" &
   HOLDER=$!
-  PIDS+=($HOLDER)
+  E2E_PIDS+=($HOLDER)
   wait_for "$WORK/$1.held"
 }
 
@@ -69,11 +52,10 @@ indent() { printf '%51s' ''; }
 
 # check_screen EXPECTED GOT: byte for byte, showing both on a difference.
 check_screen() {
-  cmp -s "$1" "$2" && return 0
-  echo "FAIL: the screen differs from the expected one" >&2
-  echo "--- expected" >&2; cat -A "$1" >&2
-  echo "--- got" >&2; cat -A "$2" >&2
-  exit 1
+  cmp -s "$1" "$2" && { e2e_pass "the screen is byte for byte the expected one"; return 0; }
+  e2e_fail "the screen differs from the expected one"
+  echo "--- expected"; cat -A "$1"
+  echo "--- got"; cat -A "$2"
 }
 
 # commands_received NAME: what the modem NAME was sent, one command a line.

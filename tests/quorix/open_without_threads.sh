@@ -3,8 +3,8 @@
 # or for its sender thread (limit 2): the open fails like any other, the port
 # counts as not found and the run ends normally with exit code 0.
 source "$(dirname "$0")/lib.sh"
-need socat
-need prlimit
+e2e_need socat
+e2e_need prlimit
 
 modem com1 echo-ok
 
@@ -12,7 +12,7 @@ modem com1 echo-ok
 # the pty. Any other user already owns more processes than the limit allows.
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-  need setpriv
+  e2e_need setpriv
   chmod 755 "$WORK"
   chmod 666 "$(readlink -f "$WORK/com1")"
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -24,7 +24,7 @@ for limit in 1 2; do
   rc=0
   DOS_COM1=$WORK/com1 DOS_COM2=$WORK/absent2 DOS_COM3=$WORK/absent3 DOS_COM4=$WORK/absent4 DOS_SPEAKER=none \
     "${as_user[@]}" prlimit --nproc="$limit" "$BLARON_BIN/quorix" >"$WORK/screen" 2>"$WORK/stderr" || rc=$?
-  [ "$rc" -eq 0 ] || { echo "FAIL: exit code $rc" >&2; cat "$WORK/stderr" >&2; exit 1; }
+  [ "$rc" -eq 0 ] || { e2e_fail "exit code $rc"; cat "$WORK/stderr" >&2; }
   check_screen "$WORK/expected" "$WORK/screen"
 done
-echo "PASS"
+e2e_finish

@@ -5,9 +5,9 @@
 # leaves it alone. quorix is stopped (SIGSTOP) in the wait while the checks
 # run, so that they do not race its end. After the run none of this is left.
 source "$(dirname "$0")/lib.sh"
-need socat
-need flock
-[ -d /run/lock ] || { echo "skipped: no /run/lock"; exit 77; }
+e2e_need socat
+e2e_need flock
+[ -d /run/lock ] || e2e_skip "no /run/lock"
 
 modem com1 silent
 lock_file com1
@@ -15,31 +15,33 @@ hold_port="$(dirname "$0")/hold-port"
 ports=(DOS_COM1="$WORK/com1" DOS_COM2="$WORK/absent2" DOS_COM3="$WORK/absent3" DOS_COM4="$WORK/absent4"
        DOS_SPEAKER=none)
 
+failures_before=$E2E_FAILURES
 env "${ports[@]}" "$BLARON_BIN/quorix" >"$WORK/screen" 2>"$WORK/stderr" &
 quorix=$!
-PIDS+=($quorix)
+E2E_PIDS+=($quorix)
 for i in $(seq 100); do [ -n "$(commands_received com1)" ] && break; sleep 0.1; done
-[ -n "$(commands_received com1)" ] || { echo "FAIL: ATZ never came" >&2; exit 1; }
+[ -n "$(commands_received com1)" ] || e2e_fail "ATZ never came"
 kill -STOP "$quorix"
 
 [ "$(cat "$LOCK" 2>/dev/null)" = "$(printf '%10d' "$quorix")" ] || {
-  echo "FAIL: $LOCK does not name quorix ($quorix):" >&2; cat "$LOCK" >&2; exit 1; }
-[ "$(stat -c %a "$LOCK")" = 644 ] || { echo "FAIL: $LOCK is not readable by all" >&2; exit 1; }
-[ "$("$hold_port" "$WORK/com1" is-exclusive)" = 1 ] || { echo "FAIL: not in exclusive mode" >&2; exit 1; }
-! flock -n "$WORK/com1" true || { echo "FAIL: the flock lock is free" >&2; exit 1; }
+  e2e_fail "$LOCK does not name quorix ($quorix):"; cat "$LOCK" >&2; }
+[ "$(stat -c %a "$LOCK")" = 644 ] || e2e_fail "$LOCK is not readable by all"
+[ "$("$hold_port" "$WORK/com1" is-exclusive)" = 1 ] || e2e_fail "not in exclusive mode"
+! flock -n "$WORK/com1" true || e2e_fail "the flock lock is free"
 env "${ports[@]}" "$BLARON_BIN/quorix" >"$WORK/screen2" 2>"$WORK/stderr2"
 expected="quorix: COM1 ($WORK/com1): in use by process $quorix (lock file $LOCK); left alone"
 [ "$(cat "$WORK/stderr2")" = "$expected" ] || {
-  echo "FAIL: a second quorix said:" >&2; cat "$WORK/stderr2" >&2; echo "expected: $expected" >&2; exit 1; }
-echo "ok - busy while probed"
+  e2e_fail "a second quorix said:"; cat "$WORK/stderr2" >&2; echo "expected: $expected" >&2; }
+[ "$E2E_FAILURES" -ne "$failures_before" ] || e2e_pass "busy while probed"
+failures_before=$E2E_FAILURES
 kill -CONT "$quorix"
 
 rc=0
 wait "$quorix" || rc=$?
-[ "$rc" -eq 0 ] || { echo "FAIL: exit code $rc" >&2; exit 1; }
-[ ! -s "$WORK/stderr" ] || { echo "FAIL: standard error was:" >&2; cat "$WORK/stderr" >&2; exit 1; }
-[ ! -e "$LOCK" ] || { echo "FAIL: $LOCK is left behind" >&2; exit 1; }
-[ "$("$hold_port" "$WORK/com1" is-exclusive)" = 0 ] || { echo "FAIL: left in exclusive mode" >&2; exit 1; }
-flock -n "$WORK/com1" true || { echo "FAIL: the flock lock stays" >&2; exit 1; }
-echo "ok - free after the run"
-echo "PASS"
+[ "$rc" -eq 0 ] || e2e_fail "exit code $rc"
+[ ! -s "$WORK/stderr" ] || { e2e_fail "standard error was:"; cat "$WORK/stderr" >&2; }
+[ ! -e "$LOCK" ] || e2e_fail "$LOCK is left behind"
+[ "$("$hold_port" "$WORK/com1" is-exclusive)" = 0 ] || e2e_fail "left in exclusive mode"
+flock -n "$WORK/com1" true || e2e_fail "the flock lock stays"
+[ "$E2E_FAILURES" -ne "$failures_before" ] || e2e_pass "free after the run"
+e2e_finish

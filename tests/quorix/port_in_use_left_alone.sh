@@ -8,10 +8,10 @@
 # console. A lock file whose process has ended does not count: it is removed,
 # the modem is found, and no lock file is left.
 source "$(dirname "$0")/lib.sh"
-need socat
-need stty
-need setsid
-[ -d /run/lock ] || { echo "skipped: no /run/lock"; exit 77; }
+e2e_need socat
+e2e_need stty
+e2e_need setsid
+[ -d /run/lock ] || e2e_skip "no /run/lock"
 
 modem com1 echo-ok
 stty -F "$WORK/com1" sane 9600
@@ -26,21 +26,22 @@ INPUT=/dev/null
 run() {
   local rc=0
   env "${ports[@]}" "$@" "$BLARON_BIN/quorix" >"$WORK/screen" 2>"$WORK/stderr" <"$INPUT" || rc=$?
-  [ "$rc" -eq 0 ] || { echo "FAIL: exit code $rc" >&2; cat "$WORK/stderr" >&2; exit 1; }
+  [ "$rc" -eq 0 ] || { e2e_fail "exit code $rc"; cat "$WORK/stderr" >&2; }
 }
 
 # left_alone CASE REASON: the last run left COM1 alone, saying REASON.
 left_alone() {
+  local failures_before=$E2E_FAILURES
   check_screen "$WORK/no-modem" "$WORK/screen"
   local got
   got=$(commands_received com1)
-  [ -z "$got" ] || { echo "FAIL: $1: the modem was sent $got" >&2; exit 1; }
+  [ -z "$got" ] || e2e_fail "$1: the modem was sent $got"
   got=$(stty -F "$WORK/com1" -g)
-  [ "$got" = "$before" ] || { echo "FAIL: $1: the settings were $before, are $got" >&2; exit 1; }
+  [ "$got" = "$before" ] || e2e_fail "$1: the settings were $before, are $got"
   local expected="quorix: COM1 ($WORK/com1): $2; left alone"
   [ "$(cat "$WORK/stderr")" = "$expected" ] || {
-    echo "FAIL: $1: standard error was:" >&2; cat "$WORK/stderr" >&2; echo "expected: $expected" >&2; exit 1; }
-  echo "ok - $1"
+    e2e_fail "$1: standard error was:"; cat "$WORK/stderr" >&2; echo "expected: $expected" >&2; }
+  [ "$E2E_FAILURES" -ne "$failures_before" ] || e2e_pass "$1"
 }
 
 hold com1 flock
@@ -55,13 +56,13 @@ kill "$HOLDER"; wait "$HOLDER" 2>/dev/null || true; rm -f "$WORK/com1.held"
 
 sleep 600 &
 owner=$!
-PIDS+=($owner)
+E2E_PIDS+=($owner)
 for spelling in underscore colon; do
   lock_file com1 "$spelling"
   printf '%10d\n' "$owner" >"$LOCK"
   run
   left_alone "UUCP lock file $LOCK" "in use by process $owner (lock file $LOCK)"
-  [ "$(cat "$LOCK")" = "$(printf '%10d' "$owner")" ] || { echo "FAIL: $LOCK was changed" >&2; exit 1; }
+  [ "$(cat "$LOCK")" = "$(printf '%10d' "$owner")" ] || e2e_fail "$LOCK was changed"
   rm -f "$LOCK"
 done
 
@@ -81,6 +82,7 @@ else
 fi
 
 # A process that has ended holds nothing.
+failures_before=$E2E_FAILURES
 true &
 dead=$!
 wait "$dead"
@@ -88,8 +90,8 @@ lock_file com1
 printf '%10d\n' "$dead" >"$LOCK"
 run
 grep -q "Found one on COM 1" "$WORK/screen" || {
-  echo "FAIL: a stale lock file kept the modem from being found:" >&2; cat "$WORK/stderr" >&2; exit 1; }
-[ ! -s "$WORK/stderr" ] || { echo "FAIL: standard error was:" >&2; cat "$WORK/stderr" >&2; exit 1; }
-[ ! -e "$LOCK" ] || { echo "FAIL: $LOCK is left behind" >&2; exit 1; }
-echo "ok - stale UUCP lock file"
-echo "PASS"
+  e2e_fail "a stale lock file kept the modem from being found:"; cat "$WORK/stderr" >&2; }
+[ ! -s "$WORK/stderr" ] || { e2e_fail "standard error was:"; cat "$WORK/stderr" >&2; }
+[ ! -e "$LOCK" ] || e2e_fail "$LOCK is left behind"
+[ "$E2E_FAILURES" -ne "$failures_before" ] || e2e_pass "stale UUCP lock file"
+e2e_finish

@@ -3,8 +3,8 @@
 # has the same settings after a run that found a modem on it, and after one
 # whose open of it failed for want of a thread.
 source "$(dirname "$0")/lib.sh"
-need socat
-need stty
+e2e_need socat
+e2e_need stty
 
 modem com1 echo-ok
 stty -F "$WORK/com1" sane 9600
@@ -13,14 +13,14 @@ before=$(stty -F "$WORK/com1" -g)
 check_settings() {
   local after
   after=$(stty -F "$WORK/com1" -g)
-  [ "$after" = "$before" ] || { echo "FAIL: $1: the settings were $before, are $after" >&2; exit 1; }
+  [ "$after" = "$before" ] || e2e_fail "$1: the settings were $before, are $after"
 }
 
 rc=0
 DOS_COM1=$WORK/com1 DOS_COM2=$WORK/absent2 DOS_COM3=$WORK/absent3 DOS_COM4=$WORK/absent4 DOS_SPEAKER=none \
   "$BLARON_BIN/quorix" >"$WORK/screen" || rc=$?
-[ "$rc" -eq 0 ] || { echo "FAIL: exit code $rc" >&2; exit 1; }
-grep -q 'Found one on COM 1' "$WORK/screen" || { echo "FAIL: the modem on COM1 was not found" >&2; exit 1; }
+[ "$rc" -eq 0 ] || e2e_fail "exit code $rc"
+grep -q 'Found one on COM 1' "$WORK/screen" || e2e_fail "the modem on COM1 was not found"
 check_settings "after a modem was found"
 
 if command -v prlimit >/dev/null; then
@@ -32,7 +32,7 @@ if command -v prlimit >/dev/null; then
   fi
   DOS_COM1=$WORK/com1 DOS_COM2=$WORK/absent2 DOS_COM3=$WORK/absent3 DOS_COM4=$WORK/absent4 DOS_SPEAKER=none \
     "${as_user[@]}" prlimit --nproc=1 "$BLARON_BIN/quorix" >"$WORK/screen" || true
-  grep -q 'No modems found.' "$WORK/screen" || { echo "FAIL: the open did not fail as meant" >&2; exit 1; }
+  grep -q 'No modems found.' "$WORK/screen" || e2e_fail "the open did not fail as meant"
   check_settings "after a failed open"
 fi
-echo "PASS"
+e2e_finish

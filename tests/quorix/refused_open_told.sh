@@ -5,9 +5,9 @@
 # line. Run as nobody: COM1 is a pty that only root and group dialout may
 # open, then a pty that root holds in exclusive mode.
 source "$(dirname "$0")/lib.sh"
-need socat
-[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root to run quorix as another user"; exit 77; }
-need setpriv
+e2e_need socat
+[ "$(id -u)" -eq 0 ] || e2e_skip "needs root to run quorix as another user"
+e2e_need setpriv
 
 modem com1 echo-ok
 device=$(readlink -f "$WORK/com1")
@@ -16,15 +16,16 @@ chmod 755 "$WORK"
 
 # refused CASE REASON: quorix as nobody says REASON about COM1, and only that.
 refused() {
+  local failures_before=$E2E_FAILURES
   local rc=0
   DOS_COM1=$WORK/com1 DOS_COM2=$WORK/absent2 DOS_COM3=$WORK/absent3 DOS_COM4=$WORK/absent4 DOS_SPEAKER=none \
     setpriv --reuid=65534 --regid=65534 --clear-groups "$BLARON_BIN/quorix" >"$WORK/screen" 2>"$WORK/stderr" || rc=$?
-  [ "$rc" -eq 0 ] || { echo "FAIL: $1: exit code $rc" >&2; exit 1; }
+  [ "$rc" -eq 0 ] || e2e_fail "$1: exit code $rc"
   check_screen "$WORK/no-modem" "$WORK/screen"
   local expected="quorix: COM1 ($WORK/com1): cannot open: $2"
   [ "$(cat "$WORK/stderr")" = "$expected" ] || {
-    echo "FAIL: $1: standard error was:" >&2; cat "$WORK/stderr" >&2; echo "expected: $expected" >&2; exit 1; }
-  echo "ok - $1"
+    e2e_fail "$1: standard error was:"; cat "$WORK/stderr" >&2; echo "expected: $expected" >&2; }
+  [ "$E2E_FAILURES" -ne "$failures_before" ] || e2e_pass "$1"
 }
 
 # As a serial port is: owned by root and group dialout, which nobody is not in.
@@ -40,4 +41,4 @@ fi
 chmod 666 "$device"
 hold com1 exclusive
 refused "busy" "Device or resource busy"
-echo "PASS"
+e2e_finish

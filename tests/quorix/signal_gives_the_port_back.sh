@@ -4,10 +4,10 @@
 # settings it had before (stty sane 9600), is out of exclusive mode, holds no
 # flock lock, and its UUCP lock file is gone.
 source "$(dirname "$0")/lib.sh"
-need socat
-need stty
-need flock
-[ -d /run/lock ] || { echo "skipped: no /run/lock"; exit 77; }
+e2e_need socat
+e2e_need stty
+e2e_need flock
+[ -d /run/lock ] || e2e_skip "no /run/lock"
 set -m  # a background job of a script would otherwise ignore SIGINT
 
 modem com1 silent
@@ -27,22 +27,22 @@ for signal in INT TERM HUP; do
     [ "$(commands_received com1 | wc -l)" -gt "$commands_before" ] && break
     sleep 0.1
   done
-  [ "$(commands_received com1 | wc -l)" -gt "$commands_before" ] || { echo "FAIL: ATZ never came" >&2; exit 1; }
+  [ "$(commands_received com1 | wc -l)" -gt "$commands_before" ] || e2e_fail "ATZ never came"
   during=$(stty -F "$WORK/com1" -g)
-  [ "$during" != "$before" ] || { echo "FAIL: the port was not set up for the probe" >&2; exit 1; }
+  [ "$during" != "$before" ] || e2e_fail "the port was not set up for the probe"
 
   kill -s "$signal" "$quorix"
   rc=0
   wait "$quorix" || rc=$?
   expected_rc=$((128 + $(kill -l "$signal")))
-  [ "$rc" -eq "$expected_rc" ] || { echo "FAIL: exit status $rc, expected $expected_rc (SIG$signal)" >&2; exit 1; }
+  [ "$rc" -eq "$expected_rc" ] || e2e_fail "exit status $rc, expected $expected_rc (SIG$signal)"
 
   after=$(stty -F "$WORK/com1" -g)
-  [ "$after" = "$before" ] || { echo "FAIL: SIG$signal: the settings were $before, are $after" >&2; exit 1; }
+  [ "$after" = "$before" ] || e2e_fail "SIG$signal: the settings were $before, are $after"
   [ "$("$hold_port" "$WORK/com1" is-exclusive)" = 0 ] || {
-    echo "FAIL: SIG$signal: left in exclusive mode" >&2; exit 1; }
-  flock -n "$WORK/com1" true || { echo "FAIL: SIG$signal: the flock lock stays" >&2; exit 1; }
-  [ ! -e "$LOCK" ] || { echo "FAIL: SIG$signal: $LOCK is left behind" >&2; exit 1; }
-  [ ! -e "/run/lock/.quorix.$quorix" ] || { echo "FAIL: SIG$signal: a lock being made is left" >&2; exit 1; }
+    e2e_fail "SIG$signal: left in exclusive mode"; }
+  flock -n "$WORK/com1" true || e2e_fail "SIG$signal: the flock lock stays"
+  [ ! -e "$LOCK" ] || e2e_fail "SIG$signal: $LOCK is left behind"
+  [ ! -e "/run/lock/.quorix.$quorix" ] || e2e_fail "SIG$signal: a lock being made is left"
 done
-echo "PASS"
+e2e_finish

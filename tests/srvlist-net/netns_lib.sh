@@ -3,41 +3,20 @@
 # removed on exit, so parallel runs never meet and nothing reaches the host's
 # own network.
 
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
 
 TAG="bl$$"
-WORK=$(mktemp -d "/tmp/srvlist-net.$$.XXXXXX")
+WORK=$E2E_SCRATCH
 NAMESPACES=()
-PIDS=()
-
-cleanup() {
-  local pid ns
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  for ns in "${NAMESPACES[@]}"; do ip netns del "$ns" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-# A time-out or ^C ends the test through the same cleanup.
-trap 'exit 1' INT TERM HUP
-
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+e2e_on_exit 'for ns in "${NAMESPACES[@]}"; do ip netns del "$ns" 2>/dev/null; done'
 
 # make_namespace NAME: a namespace whose only interface is its loopback, up.
 make_namespace() {
-  [ "$(id -u)" = 0 ] || skip "making network namespaces needs root"
-  command -v ip >/dev/null || skip "ip (iproute2) is not installed"
-  ip netns add "$1" 2>"$WORK/netns.err" || skip "ip netns add failed: $(cat "$WORK/netns.err")"
+  [ "$(id -u)" = 0 ] || e2e_skip "making network namespaces needs root"
+  command -v ip >/dev/null || e2e_skip "ip (iproute2) is not installed"
+  ip netns add "$1" 2>"$WORK/netns.err" || e2e_skip "ip netns add failed: $(cat "$WORK/netns.err")"
   NAMESPACES+=("$1")
-  ip -n "$1" link set lo up || fail "cannot bring up lo in $1"
+  ip -n "$1" link set lo up || e2e_abort "cannot bring up lo in $1"
 }
 
 # make_veth_pair: namespaces $NS_A and $NS_B joined by vethA (in A, MAC
@@ -50,9 +29,9 @@ make_veth_pair() {
   make_namespace "$NS_A"
   make_namespace "$NS_B"
   ip link add vethA netns "$NS_A" type veth peer name vethB netns "$NS_B" \
-    || skip "cannot make a veth pair"
-  ip -n "$NS_A" link set vethA address "$MAC_A" up || fail "cannot bring up vethA"
-  ip -n "$NS_B" link set vethB address "$MAC_B" up || fail "cannot bring up vethB"
+    || e2e_skip "cannot make a veth pair"
+  ip -n "$NS_A" link set vethA address "$MAC_A" up || e2e_abort "cannot bring up vethA"
+  ip -n "$NS_B" link set vethB address "$MAC_B" up || e2e_abort "cannot bring up vethB"
 }
 
 # mac_of NS IFACE: the interface's MAC address as 12 hex digits.
@@ -60,42 +39,32 @@ mac_of() {
   ip -n "$1" link show "$2" | awk '/link\/ether/ { gsub(":", "", $2); print $2 }'
 }
 
-# wait_for_line FILE PATTERN: waits up to 5 s for a line matching PATTERN.
-wait_for_line() {
-  local i
-  for i in $(seq 50); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # start_capture NS IFACE OUT FILTER TSHARK_ARGS...: tshark prints one line per
 # frame seen on IFACE that passes the capture FILTER to OUT, as it comes.
 # tshark's "Capturing on" comes a little before frames really reach it, so
 # sync_capture repeats a command that sends a marker frame until one shows.
 start_capture() {
-  command -v tshark >/dev/null || fail "tshark is not installed"
+  command -v tshark >/dev/null || e2e_abort "tshark is not installed"
   local ns=$1 iface=$2 out=$3 filter=$4
   shift 4
   rm -f "$out"
   CAPTURE_OUT=$out
   ip netns exec "$ns" tshark -l -n -i "$iface" -f "$filter" "$@" >"$out" 2>"$out.log" &
   CAPTURE=$!
-  PIDS+=("$CAPTURE")
+  E2E_PIDS+=("$CAPTURE")
 }
 sync_capture() {
   local i
   for i in $(seq 50); do
-    "$@" || fail "cannot send a marker frame: $*"
+    "$@" || e2e_abort "cannot send a marker frame: $*"
     sleep 0.2
     [ -s "$CAPTURE_OUT" ] && return 0
   done
-  fail "tshark saw no marker frame: $(cat "$CAPTURE_OUT.log")"
+  e2e_abort "tshark saw no marker frame: $(cat "$CAPTURE_OUT.log")"
 }
 # stop_capture PATTERN: waits up to 5 s for a line matching PATTERN, then ends tshark.
 stop_capture() {
-  wait_for_line "$CAPTURE_OUT" "$1"
+  e2e_wait_for "$CAPTURE_OUT" "$1" 50
   kill -INT "$CAPTURE"
   wait "$CAPTURE"
 }

@@ -8,9 +8,9 @@
 SRVLIST="$BLARON_BIN/srvlist"
 RESPONDER="$BLARON_BIN/sapresponder"
 for program in "$SRVLIST" "$RESPONDER"; do
-  [ -x "$program" ] || fail "$program is not built"
+  [ -x "$program" ] || e2e_abort "$program is not built"
 done
-command -v dosbox >/dev/null || fail "dosbox is not installed"
+command -v dosbox >/dev/null || e2e_abort "dosbox is not installed"
 NS="${TAG}d"
 PORT=19900
 MARKER_PORT=19901
@@ -31,7 +31,7 @@ CONF
 # DOSBox keeps its own settings under HOME; this one is the test's.
 HOME="$WORK" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   ip netns exec "$NS" dosbox -conf "$WORK/dosbox.conf" -noconsole >"$WORK/dosbox.out" 2>&1 &
-PIDS+=("$!")
+E2E_PIDS+=("$!")
 # DOSBox holds its messages in a buffer while it runs: its socket says when
 # the server is up.
 for i in $(seq 100); do
@@ -39,17 +39,17 @@ for i in $(seq 100); do
   sleep 0.1
 done
 [ -n "$(ip netns exec "$NS" ss -Hlun "sport = :$PORT")" ] \
-  || fail "DOSBox's IPX server did not start: $(cat "$WORK/dosbox.out")"
+  || e2e_abort "DOSBox's IPX server did not start: $(cat "$WORK/dosbox.out")"
 
 export IPX_TUNNEL="127.0.0.1:$PORT"
 ip netns exec "$NS" "$RESPONDER" --server ACCTSRV --servers 6 >"$WORK/responder.out" 2>&1 &
 responder=$!
-PIDS+=("$responder")
-wait_for_line "$WORK/responder.out" ready || fail "the responder did not attach: $(cat "$WORK/responder.out")"
+E2E_PIDS+=("$responder")
+e2e_wait_for "$WORK/responder.out" ready 50 || e2e_abort "the responder did not attach: $(cat "$WORK/responder.out")"
 # The responder's node is its address and UDP port as the server sees them.
 responder_port=$(ip netns exec "$NS" ss -Huanp | awk -v pid="pid=$responder," '
   index($0, pid) { n = split($4, part, ":"); print part[n] }')
-[ -n "$responder_port" ] || fail "cannot find the responder's port"
+[ -n "$responder_port" ] || e2e_abort "cannot find the responder's port"
 node=$(printf '7F000001%04X' "$responder_port")
 
 # tshark reads IPX in UDP only when told which port carries it.
@@ -61,7 +61,7 @@ sync_capture ip netns exec "$NS" bash -c "echo marker >/dev/udp/127.0.0.1/$MARKE
 
 mkdir "$WORK/run"
 (cd "$WORK/run" && ip netns exec "$NS" "$SRVLIST" SLST) >"$WORK/srvlist.out" 2>&1 \
-  || fail "srvlist exit code $?: $(cat "$WORK/srvlist.out")"
+  || e2e_fail "srvlist exit code $?: $(cat "$WORK/srvlist.out")"
 stop_capture 0x0452
 
 {
@@ -70,9 +70,9 @@ stop_capture 0x0452
   for n in 1 2 3 4 5 6; do printf '"FS0000%d","00000000:%s:5104","1"\r\n' "$n" "$node"; done
 } >"$WORK/expected.txt"
 cmp "$WORK/expected.txt" "$WORK/run/SAPOUT.TXT" \
-  || fail "SAPOUT.TXT is not as expected: $(od -c "$WORK/run/SAPOUT.TXT" | head -20)"
+  || e2e_fail "SAPOUT.TXT is not as expected: $(od -c "$WORK/run/SAPOUT.TXT" | head -20)"
 
 echo "$PORT,1,ff:ff:ff:ff:ff:ff,0x0452,0x0004" >"$WORK/query.expected"
 grep -v "^$MARKER_PORT," "$WORK/query.txt" | diff "$WORK/query.expected" - \
-  || fail "the query on the wire is not one SAP query as expected"
-echo PASS
+  || e2e_fail "the query on the wire is not one SAP query as expected"
+e2e_finish

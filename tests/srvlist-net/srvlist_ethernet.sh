@@ -8,7 +8,7 @@
 SRVLIST="$BLARON_BIN/srvlist"
 RESPONDER="$BLARON_BIN/sapresponder"
 for program in "$SRVLIST" "$RESPONDER" "$BLARON_BIN/ethlink_check"; do
-  [ -x "$program" ] || fail "$program is not built"
+  [ -x "$program" ] || e2e_abort "$program is not built"
 done
 make_veth_pair
 
@@ -39,25 +39,25 @@ for i in 0 1 2 3; do
   IPX_INTERFACE=vethB IPX_FRAME=$answer IPX_NETWORK=1A2B3C4D ip netns exec "$NS_B" \
     "$RESPONDER" --server ACCTSRV --servers 6 --hops 2 >"$WORK/responder.out" 2>&1 &
   responder=$!
-  PIDS+=("$responder")
-  wait_for_line "$WORK/responder.out" ready || fail "the responder did not start: $(cat "$WORK/responder.out")"
+  E2E_PIDS+=("$responder")
+  e2e_wait_for "$WORK/responder.out" ready 50 || e2e_abort "the responder did not start: $(cat "$WORK/responder.out")"
   start_capture "$NS_B" vethB "$WORK/query.txt" ipx -Y "eth.src == $MAC_A" -T fields -E separator=, \
     -e frame.protocols -e llc.type -e ipxsap.packet_type -e ipx.dst.node -e ipx.dst.socket -e ipxsap.server.type \
     -e ipx.src.net -e ipx.src.node -e frame.len
   sync_capture marker
   mkdir -p "$WORK/run$i"
   (cd "$WORK/run$i" && IPX_INTERFACE=vethA IPX_FRAME=$frame IPX_NETWORK=BEEF ip netns exec "$NS_A" "$SRVLIST" SLST) \
-    >"$WORK/srvlist.out" 2>&1 || fail "$frame: srvlist exit code $?: $(cat "$WORK/srvlist.out")"
+    >"$WORK/srvlist.out" 2>&1 || e2e_fail "$frame: srvlist exit code $?: $(cat "$WORK/srvlist.out")"
   stop_capture 0x0452
   kill "$responder"
   wait "$responder"
 
   cmp "$WORK/expected.txt" "$WORK/run$i/SAPOUT.TXT" \
-    || fail "$frame/$answer: SAPOUT.TXT is not as expected: $(od -c "$WORK/run$i/SAPOUT.TXT" | head -20)"
+    || e2e_fail "$frame/$answer: SAPOUT.TXT is not as expected: $(od -c "$WORK/run$i/SAPOUT.TXT" | head -20)"
 
   # Padded to 60 bytes; the source is the interface and IPX_NETWORK.
   echo "${DISSECTED[$frame]},1,ff:ff:ff:ff:ff:ff,0x0452,0x0004,0x0000beef,$MAC_A,60" >"$WORK/query.expected"
   grep -v ",02:00:00:00:00:99," "$WORK/query.txt" | diff "$WORK/query.expected" - \
-    || fail "$frame: the query on the wire is not one SAP query as expected"
+    || e2e_fail "$frame: the query on the wire is not one SAP query as expected"
 done
-echo PASS
+e2e_finish

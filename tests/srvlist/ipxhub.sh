@@ -8,8 +8,8 @@ if [ -z "${IPXHUB_TEST_NETNS:-}" ]; then
   echo "SKIPPED: cannot make a network namespace"
   exit 77
 fi
-ip link set lo up || { echo "SKIPPED: no loopback in the namespace"; exit 77; }
 . "$(dirname "$0")/../lib/e2e.sh"
+ip link set lo up || e2e_skip "no loopback in the namespace"
 cd "$E2E_SCRATCH" || exit 1
 HUB=$BLARON_BIN/ipxhub
 
