@@ -4,7 +4,7 @@
 # the flush) and read of the port, with that call failing with EIO
 # (injected by strace). Each run must end normally with exit code 0 and give
 # the port back as it found it: the same settings (stty sane 9600), no flock
-# lock left, no UUCP lock file left.
+# lock left, no UUCP lock file left. A restore that keeps failing is told.
 source "$(dirname "$0")/../quorix/lib.sh"
 need socat
 need stty
@@ -65,5 +65,23 @@ for point in "${points[@]}"; do
     failed=1
   fi
 done
+
+# The settings restore (the last TCSETS) failing every time it is tried:
+# the run still ends normally and lets go of its locks, and one line on
+# stderr names the port, the device and the reason.
+restore=$(grep "^[0-9]* ioctl(" "$WORK/clean.trace" | grep -n "TCSETS" | tail -1 | cut -d: -f1)
+modem stuck echo-ok
+run stuck "ioctl:error=EIO:when=$restore+"
+if grep -v '^the settings were' "$WORK/stuck.result" | grep -q .; then
+  echo "FAIL: the restore failing for good: $(paste -sd';' "$WORK/stuck.result")" >&2
+  failed=1
+fi
+line="quorix: COM1 ($WORK/stuck): cannot give the device its settings back: Input/output error"
+if [ "$(grep -cF "$line" "$WORK/stuck.screen")" != 1 ]; then
+  echo "FAIL: the restore failing for good: no single line \"$line\"; the screen was:" >&2
+  cat "$WORK/stuck.screen" >&2
+  failed=1
+fi
+
 [ "$failed" = 0 ] || exit 1
 echo "PASS: ${#points[@]} calls failed in turn"
