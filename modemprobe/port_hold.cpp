@@ -48,6 +48,8 @@ struct HeldPort {
   std::atomic<bool> has_lock_path{false};
   char temp_path[PATH_MAX] = {};
   std::atomic<bool> has_temp_path{false};
+  // The device, for the line a handler writes when the settings stay off.
+  char device_path[PATH_MAX] = {};
   std::atomic<int> pending_signal{0};
 };
 HeldPort held;
@@ -74,17 +76,64 @@ bool LockFileNames(const char* path, pid_t pid) {
   return digits && value == pid;
 }
 
-// Async-signal-safe: only system calls on what `held` names.
-void GiveBackHeld() {
+// How often giving the port its settings back is tried: a driver may fail
+// it once (EIO, EINTR, EAGAIN) and take it the next time.
+constexpr int kRestoreTries = 3;
+
+// Async-signal-safe: only system calls on what `held` names. Returns 0, or
+// the errno of the last try when the settings could not be restored.
+int GiveBackHeld() {
+  int restore_error = 0;
   if (held.settings_taken.load()) {
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(held.fd, TIOCMBIC, &lines);
-    ::tcsetattr(held.fd, TCSANOW, &held.found);
+    for (int attempt = 0; attempt < kRestoreTries; ++attempt) {
+      if (::tcsetattr(held.fd, TCSANOW, &held.found) == 0) {
+        restore_error = 0;
+        break;
+      }
+      restore_error = errno;
+      // Retrying only helps with a passing failure; a closed descriptor or
+      // a device that is not a tty will not change its mind.
+      if (restore_error == EBADF || restore_error == ENOTTY) break;
+    }
   }
   if (held.exclusive.load()) ::ioctl(held.fd, TIOCNXCL);
   if (held.has_lock_path.load() && LockFileNames(held.lock_path, held.pid)) ::unlink(held.lock_path);
   if (held.has_temp_path.load()) ::unlink(held.temp_path);
   ::flock(held.fd, LOCK_UN);
+  return restore_error;
+}
+
+// Async-signal-safe: the line on stderr saying the held device keeps the
+// probe's settings, with no stdio and no strerror.
+void TellRestoreFailedNow(int error) {
+  const char* reason = error == EIO      ? "Input/output error"
+                       : error == EINTR  ? "Interrupted system call"
+                       : error == EAGAIN ? "Resource temporarily unavailable"
+                                         : nullptr;
+  char number[16];
+  if (reason == nullptr) {
+    char digits[12];
+    int n = 0;
+    for (unsigned value = static_cast<unsigned>(error); n == 0 || value != 0; value /= 10) {
+      digits[n++] = static_cast<char>('0' + value % 10);
+    }
+    const char prefix[] = "error ";
+    size_t at = 0;
+    for (const char c : prefix) {
+      if (c != '\0') number[at++] = c;
+    }
+    while (n > 0) number[at++] = digits[--n];
+    number[at] = '\0';
+    reason = number;
+  }
+  const char* parts[] = {"quorix: ", held.device_path, ": cannot give the device its settings back: ", reason, "\n"};
+  for (const char* part : parts) {
+    size_t length = 0;
+    while (part[length] != '\0') ++length;
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, part, length);
+  }
 }
 
 // A small file whole, or nothing with errno set.
@@ -309,10 +358,11 @@ std::unique_ptr<PortHold> PortHold::Take(int fd, const termios& found, const std
   assert(held.state.load() == kFree);
   held.fd = fd;
   held.found = found;
+  if (!CopyPath(path, held.device_path)) held.device_path[0] = '\0';
   held.pid = ::getpid();
   held.pending_signal = 0;
   held.state.store(kHeld);
-  std::unique_ptr<PortHold> hold(new PortHold(fd));
+  std::unique_ptr<PortHold> hold(new PortHold(fd, notice));
 
   *status = TakeUucpLock(path, notice);
   if (!status->ok()) return nullptr;
@@ -330,7 +380,7 @@ PortHold::~PortHold() {
     // the run; the device must stay open until it has.
     for (;;) ::pause();
   }
-  GiveBackHeld();
+  const int restore_error = GiveBackHeld();
   ::close(fd_);
   held.settings_taken = false;
   held.exclusive = false;
@@ -338,6 +388,10 @@ PortHold::~PortHold() {
   held.has_temp_path = false;
   held.fd = -1;
   held.state.store(kFree);
+  if (restore_error != 0 && notice_) {
+    notice_(std::string("cannot give the device its settings back: ") + ErrorText(restore_error) +
+            "; it keeps the probe's settings");
+  }
   if (const int signal_number = held.pending_signal.exchange(0); signal_number != 0) {
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -347,7 +401,9 @@ PortHold::~PortHold() {
 bool GivePortBackNow(int signal_number) {
   int expected = kHeld;
   if (held.state.compare_exchange_strong(expected, kGivingBack)) {
-    GiveBackHeld();
+    const int saved_errno = errno;
+    if (const int error = GiveBackHeld(); error != 0) TellRestoreFailedNow(error);
+    errno = saved_errno;
     return true;
   }
   if (expected != kGivingBack) return true;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "hostio/status.h"
 
@@ -28,7 +29,8 @@ std::string ReasonInUseAfterOpen(int fd);
 // The hold on the port being probed. Taking it makes the port ours (a UUCP
 // lock file, exclusive mode) and records what a signal handler needs to give
 // it back; dropping it lowers DTR and RTS, restores the settings the device
-// had, lets go of exclusive mode and the lock file, and closes the device.
+// had (tried a few times, and told through the notice when they stay off),
+// lets go of exclusive mode and the lock file, and closes the device.
 class PortHold {
  public:
   // `fd` is the open device at `path` with the settings `found`; the hold
@@ -45,8 +47,10 @@ class PortHold {
   int fd() const { return fd_; }
 
  private:
-  explicit PortHold(int fd) : fd_(fd) {}
+  PortHold(int fd, std::function<void(const std::string&)> notice) : fd_(fd), notice_(std::move(notice)) {}
   int fd_;
+  // Tells that the device could not be given its settings back.
+  std::function<void(const std::string&)> notice_;
 };
 
 // For a handler of a signal that ends the run: gives the held port back now

@@ -257,8 +257,9 @@ std::unique_ptr<Uart> TtyPorts::Open(int port, Status* status) {
     ::close(fd);
     return nullptr;
   }
-  std::unique_ptr<PortHold> hold = PortHold::Take(fd, found, path, [this, &name](const std::string& text) {
-    Tell(name + ": " + text);
+  // Kept by the hold until the device is given back, so it owns what it says.
+  std::unique_ptr<PortHold> hold = PortHold::Take(fd, found, path, [notice = notice_, name](const std::string& text) {
+    if (notice) notice(name + ": " + text);
   }, status);
   if (!hold) {
     ::close(wake_fd);

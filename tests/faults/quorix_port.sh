@@ -4,7 +4,7 @@
 # the flush) and read of the port, with that call failing with EIO
 # (injected by strace). Each run must end normally with exit code 0 and give
 # the port back as it found it: the same settings (stty sane 9600), no flock
-# lock left, no UUCP lock file left.
+# lock left, no UUCP lock file left. A restore that keeps failing is told.
 source "$(dirname "$0")/../quorix/lib.sh"
 e2e_need socat stty flock strace
 strace -o /dev/null true 2>/dev/null || e2e_skip "this machine does not let strace trace"
@@ -62,4 +62,22 @@ for point in "${points[@]}"; do
     e2e_pass "$point failing with EIO"
   fi
 done
+
+# The settings restore (the last TCSETS) failing every time it is tried:
+# the run still ends normally and lets go of its locks, and one line on
+# stderr names the port, the device and the reason.
+restore=$(grep "^[0-9]* ioctl(" "$WORK/clean.trace" | grep -n "TCSETS" | tail -1 | cut -d: -f1)
+modem stuck echo-ok
+run stuck "ioctl:error=EIO:when=$restore+"
+if grep -v '^the settings were' "$WORK/stuck.result" | grep -q .; then
+  e2e_fail "the restore failing for good: $(paste -sd';' "$WORK/stuck.result")"
+else
+  e2e_pass "the restore failing for good: the port's locks let go"
+fi
+line="quorix: COM1 ($WORK/stuck): cannot give the device its settings back: Input/output error"
+if [ "$(grep -cF "$line" "$WORK/stuck.screen")" != 1 ]; then
+  e2e_fail "the restore failing for good: no single line \"$line\"; the screen was: $(cat "$WORK/stuck.screen")"
+else
+  e2e_pass "the restore failing for good: told on stderr"
+fi
 e2e_finish
