@@ -39,7 +39,7 @@ grep -q 'Found one on COM 1' "$WORK/clean.screen" || e2e_abort "a clean run did 
 
 points=()
 for call in ${CALLS//,/ }; do
-  n=$(grep -c "^[0-9]* $call(" "$WORK/clean.trace" || true)
+  n=$(grep -cE "^[0-9]+ +$call\(" "$WORK/clean.trace" || true)
   for ((i = 1; i <= n; i++)); do points+=("$call:$i"); done
 done
 [ "${#points[@]}" -ge 3 ] || e2e_abort "the clean run made only ${#points[@]} calls on the port"
@@ -66,7 +66,7 @@ done
 # The settings restore (the last TCSETS) failing every time it is tried:
 # the run still ends normally and lets go of its locks, and one line on
 # stderr names the port, the device and the reason.
-restore=$(grep "^[0-9]* ioctl(" "$WORK/clean.trace" | grep -n "TCSETS" | tail -1 | cut -d: -f1)
+restore=$(grep -E "^[0-9]+ +ioctl\(" "$WORK/clean.trace" | grep -n "TCSETS" | tail -1 | cut -d: -f1)
 modem stuck echo-ok
 run stuck "ioctl:error=EIO:when=$restore+"
 if grep -v '^the settings were' "$WORK/stuck.result" | grep -q .; then

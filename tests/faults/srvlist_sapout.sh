@@ -47,21 +47,12 @@ whole_lines() {
 e2e_check "a clean collection is whole lines" whole_lines clean/SAPOUT.TXT
 
 # One run per call of the clean run: its Nth write, fsync or close fails.
-# strace names a descriptor's path from /proc as the call is made; on a busy
-# machine a clean run has come back with no call matched, so it is taken
-# again before the list counts as empty.
-list_points() {
-  points=()
-  local call n i
-  for call in ${CALLS//,/ }; do
-    n=$(grep -c "^[0-9]* $call(" clean/trace)
-    for ((i = 1; i <= n; i++)); do points+=("$call:$i"); done
-  done
-}
-list_points
-for _ in 1 2; do
-  [ "${#points[@]}" -ge 2 ] && break
-  rm -rf clean && run clean && list_points
+# strace pads the process number to five places, so the gap after it is
+# one blank or more.
+points=()
+for call in ${CALLS//,/ }; do
+  n=$(grep -cE "^[0-9]+ +$call\(" clean/trace)
+  for ((i = 1; i <= n; i++)); do points+=("$call:$i"); done
 done
 e2e_check "the clean run wrote and closed the file" test "${#points[@]}" -ge 2 ||
   { sed "s/^/  trace: /" clean/trace | head -20; e2e_finish; exit 1; }
