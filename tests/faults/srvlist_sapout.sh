@@ -47,12 +47,24 @@ whole_lines() {
 e2e_check "a clean collection is whole lines" whole_lines clean/SAPOUT.TXT
 
 # One run per call of the clean run: its Nth write, fsync or close fails.
-points=()
-for call in ${CALLS//,/ }; do
-  n=$(grep -c "^[0-9]* $call(" clean/trace)
-  for ((i = 1; i <= n; i++)); do points+=("$call:$i"); done
+# strace names a descriptor's path from /proc as the call is made; on a busy
+# machine a clean run has come back with no call matched, so it is taken
+# again before the list counts as empty.
+list_points() {
+  points=()
+  local call n i
+  for call in ${CALLS//,/ }; do
+    n=$(grep -c "^[0-9]* $call(" clean/trace)
+    for ((i = 1; i <= n; i++)); do points+=("$call:$i"); done
+  done
+}
+list_points
+for _ in 1 2; do
+  [ "${#points[@]}" -ge 2 ] && break
+  rm -rf clean && run clean && list_points
 done
-e2e_check "the clean run wrote and closed the file" test "${#points[@]}" -ge 2
+e2e_check "the clean run wrote and closed the file" test "${#points[@]}" -ge 2 ||
+  { sed "s/^/  trace: /" clean/trace | head -20; e2e_finish; exit 1; }
 
 runs=()
 for point in "${points[@]}"; do
@@ -61,7 +73,7 @@ for point in "${points[@]}"; do
     runs+=($!)
   done
 done
-wait "${runs[@]}"
+[ ${#runs[@]} -eq 0 ] || wait "${runs[@]}"
 for point in "${points[@]}"; do
   for err in ENOSPC EIO; do
     dir=${point/:/-}-$err
