@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "hostio/dos_name.h"
+
 namespace installer {
 namespace {
 
@@ -28,12 +30,6 @@ std::uint32_t Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Le32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
          (std::uint32_t(p[3]) << 24);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace
@@ -133,7 +129,7 @@ DbfTable::Opened DbfTable::Open(DosFileService& files, const std::string& dos_pa
 
 std::optional<std::size_t> DbfTable::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (SameIgnoringCase(fields_[i].name, name)) return i;
+    if (hostio::SameIgnoringCase(fields_[i].name, name)) return i;
   }
   return std::nullopt;
 }

@@ -1,29 +1,20 @@
 #include "installer/drive_map.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "hostio/dos_name.h"
 #include "installer/dos_file_service.h"
 #include "installer/host_file_service.h"
 
 namespace installer {
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // 0 when host_path is a directory; 3 when it is missing or something else;
 // otherwise the error that kept stat from telling.
@@ -37,35 +28,17 @@ int DirectoryError(const std::string& host_path) {
 
 bool IsDirectory(const std::string& host_path) { return DirectoryError(host_path) == dos_error::kNone; }
 
-// The entry of dir whose name equals name ignoring case: the exact spelling
-// when present, otherwise the first match in byte order, so that the choice
-// does not depend on the directory's order. 0 when found, 2 when dir has no
-// such entry, otherwise the error of the directory read.
+// The entry of dir that stands for name (hostio::FindDosName's rule). 0 when
+// found, 2 when dir has no such entry, otherwise the error of the directory
+// read.
 int FindEntry(const std::string& dir, const std::string& name, std::string* found) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return (errno == ENOENT || errno == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(errno);
-  bool any = false;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d.get());
-    if (e == nullptr) {
-      // End of the directory, or a read that failed part way: then an entry
-      // further on may be the one asked for.
-      if (errno != 0) return DosErrorFromErrno(errno);
-      break;
-    }
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (entry == name) {
-      *found = name;
-      return dos_error::kNone;
-    }
-    if (SameIgnoringCase(entry, name) && (!any || entry < *found)) {
-      *found = std::string(entry);
-      any = true;
-    }
+  std::optional<std::string> entry;
+  if (hostio::Status s = hostio::FindDosName(dir, name, &entry); !s.ok()) {
+    return (s.code == ENOENT || s.code == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(s.code);
   }
-  return any ? dos_error::kNone : dos_error::kFileNotFound;
+  if (!entry) return dos_error::kFileNotFound;
+  *found = *entry;
+  return dos_error::kNone;
 }
 
 std::vector<std::string> SplitDosPath(std::string_view path) {

@@ -1,14 +1,16 @@
 #include "serverlist/host_console.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <optional>
+#include <string>
+
+#include "hostio/dos_name.h"
 
 namespace serverlist {
 namespace {
@@ -146,15 +148,14 @@ int DosTextFile::Close() {
 }
 
 std::unique_ptr<OutputFile> CreateDosFile(const char* dos_name, int* error) {
-  std::string name = dos_name;
-  if (DIR* directory = opendir(".")) {
-    while (const dirent* entry = readdir(directory)) {
-      if (strcasecmp(entry->d_name, dos_name) != 0) continue;
-      name = entry->d_name;
-      if (name == dos_name) break;  // an exact match wins over other spellings
-    }
-    closedir(directory);
+  // A name we could not look for might stand beside another spelling of it,
+  // which would then survive as a stale copy: not writing is the sound way.
+  std::optional<std::string> existing;
+  if (hostio::Status lookup = hostio::FindDosName(".", dos_name, &existing); !lookup.ok()) {
+    *error = lookup.code;
+    return nullptr;
   }
+  const std::string name = existing.value_or(dos_name);
   const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = errno;
