@@ -26,15 +26,18 @@ struct Slot {
 };
 std::array<Slot, 8> slots;
 
-void Register(const std::string& path) {
+// False when every slot is taken: a file nobody would remove at a signal is
+// not made at all.
+bool Register(const std::string& path) {
   static const bool at_exit_registered = std::atexit(RemoveAllTempFiles) == 0;
   (void)at_exit_registered;
   for (Slot& slot : slots) {
     if (slot.in_use.load()) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
     slot.in_use.store(true);
-    return;
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -53,7 +56,12 @@ TempFile CreateTempFileIn(const std::string& dir) {
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return {};
     TempFile temp{fd, std::string(name.data())};
-    Register(temp.path);
+    if (!Register(temp.path)) {
+      ::unlink(temp.path.c_str());
+      ::close(fd);
+      errno = EMFILE;
+      return {};
+    }
     struct stat st {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
       const int error = errno;
