@@ -49,6 +49,9 @@ answered = 0
 stations = []  # kept open, so that no port serves twice
 for _ in range(count):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    # Below the ephemeral range: srvlist and the responder, started later,
+    # must not come from a port the hub already knows as a station.
+    s.bind(("127.0.0.1", 20000 + len(stations)))
     stations.append(s)
     s.settimeout(2)
     s.sendto(request, ("127.0.0.1", port))
