@@ -3,12 +3,16 @@
 # make bench    build and run the benchmarks
 # make package  build the Debian package (build-deb/*.deb) and check it with lintian
 # make fuzz     build the fuzz targets with clang and run each FUZZ_SECONDS (60)
+# make lint     clang-tidy and include-what-you-use over our sources (not part of make test)
+# make format-check  the lines changed since FORMAT_BASE (main) are laid out as .clang-format says
 
 BUILD       ?= build
 BUILD_SAN   ?= build-san
 BUILD_CLANG ?= build-clang
 BUILD_DEB   ?= build-deb
 BUILD_FUZZ  ?= build-fuzz
+BUILD_LINT  ?= build-lint
+FORMAT_BASE ?= main
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 CMAKE_GEN   := -G Ninja
@@ -17,7 +21,8 @@ CMAKE_GEN   := -G Ninja
 WERROR      ?= ON
 OURS        := -DBLARON_WERROR=$(WERROR)
 
-.PHONY: all deps deps-demo deps-package build build-programs build-san build-clang test unit demo bench package fuzz clean
+.PHONY: all deps deps-demo deps-package deps-lint build build-programs build-san build-clang test unit demo bench package fuzz \
+  lint format-check clean
 
 all: build
 
@@ -29,6 +34,9 @@ deps-demo:
 
 deps-package:
 	@scripts/install-deps package
+
+deps-lint:
+	@scripts/install-deps lint
 
 build: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(OURS) -DBUILD_TESTING=ON -DBLARON_BENCH=ON >/dev/null
@@ -81,5 +89,13 @@ package: deps-package
 fuzz:
 	@BUILD_FUZZ=$(BUILD_FUZZ) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz
 
+lint: deps-lint
+	@BUILD_LINT=$(BUILD_LINT) JOBS=$(JOBS) scripts/lint
+
+# Only the lines changed since FORMAT_BASE: older code keeps its hand-made
+# layout (aligned tables and comments) until it is touched.
+format-check: deps-lint
+	@git clang-format --diff --extensions c,cpp,h $(FORMAT_BASE)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB) $(BUILD_FUZZ) $(BUILD_LINT)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostio/speaker.h"
+#include "hostio/status.h"
 
 namespace hostio {
 

@@ -6,6 +6,7 @@
 // the picture restricts what each position takes; Alt keys type nothing. The read itself (which field is
 // visited, when it ends) is Ui::Read.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 

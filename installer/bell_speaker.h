@@ -2,7 +2,10 @@
 // A speaker for hosts without a sound device: every tone is the terminal's
 // bell, and the tone's time passes as it would with a real speaker.
 
+#include <chrono>
+
 #include "hostio/speaker.h"
+#include "hostio/status.h"
 #include "installer/terminal.h"
 
 namespace installer {

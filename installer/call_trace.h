@@ -20,6 +20,7 @@
 // GCC and clang both evaluate at the call; std::source_location would do the
 // same, but clang 14 cannot compile the standard library's <source_location>.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -2,6 +2,7 @@
 // Builds dBASE III table bytes for unit tests: a header, character fields
 // and records, with knobs for the damage a table can carry.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>

@@ -4,6 +4,7 @@
 // values it is given and, when it is closed after a change, the header's
 // last-update date. Every other byte of the file stays as it was.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -4,10 +4,12 @@
 // (read-only files, files held by another program, a full disk, forced DOS
 // errors) and a log of the calls made, in order.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 

@@ -4,9 +4,13 @@
 // test can look at a box that is gone by the end (the alert's).
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "installer/keys.h"
+#include "installer/screen.h"
 #include "installer/terminal.h"
 
 namespace installer {

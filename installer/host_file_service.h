@@ -5,6 +5,11 @@
 // as BLSETUP is concerned. A file whose write permission bits are all off is
 // read-only, as the DOS attribute was, even for root.
 
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
 #include "installer/dos_file_service.h"
 #include "installer/drive_map.h"
 

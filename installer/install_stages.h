@@ -3,10 +3,14 @@
 // copy, defaults dialogue, configuration update, start-up file (MODAEFILE)
 // and the completion screens, over the DOS file services.
 
+#include <memory>
+#include <string>
+
 #include "installer/alert_error_sink.h"
 #include "installer/blsetup.h"
 #include "installer/calendar.h"
 #include "installer/dos_file_service.h"
+#include "installer/step_error.h"
 #include "installer/work_area.h"
 
 namespace installer {

@@ -3,6 +3,7 @@
 // a script (Default when the script has run out), running an optional hook
 // first so a test can change the world the retried step sees.
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <vector>

@@ -3,10 +3,12 @@
 // attribute dump, and a speaker that records what it is asked to sound.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "hostio/speaker.h"
+#include "hostio/status.h"
 #include "installer/screen.h"
 
 namespace installer {

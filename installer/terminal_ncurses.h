@@ -14,10 +14,15 @@
 // Restore, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP (these four leave the alternate
 // screen without the repaint).
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "hostio/status.h"
+#include "installer/keys.h"
+#include "installer/screen.h"
 #include "installer/terminal.h"
 
 namespace installer {

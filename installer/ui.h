@@ -18,6 +18,7 @@
 #include "hostio/speaker.h"
 #include "installer/answer_fields.h"
 #include "installer/colour.h"
+#include "installer/keys.h"
 #include "installer/screen.h"
 #include "installer/terminal.h"
 

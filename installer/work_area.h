@@ -6,9 +6,12 @@
 // and every search of a closed table reports "Workarea not in use" twice and
 // finds nothing.
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "installer/calendar.h"
 #include "installer/dbf_table.h"

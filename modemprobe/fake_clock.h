@@ -2,6 +2,7 @@
 // A clock for unit tests: it stands still until something sleeps on it, and
 // a sleep moves it on at once. Safe to share with the serial threads.
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
 

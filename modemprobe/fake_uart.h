@@ -3,13 +3,21 @@
 // received bytes with their errors, and reads back what the service did to
 // it (DTR and RTS, the settings, the bytes transmitted).
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "hostio/status.h"
 #include "modemprobe/uart.h"
 
 namespace modemprobe {

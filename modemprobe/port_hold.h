@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "hostio/status.h"
+#include "modemprobe/uart.h"
 
 namespace modemprobe {
 

@@ -13,7 +13,8 @@ RealClock::RealClock() {
   start_monotonic_ = Monotonic();
   tm local{};
   ::localtime_r(&wall.tv_sec, &local);
-  start_seconds_of_day_ = (local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec + wall.tv_nsec / 1e9;
+  start_seconds_of_day_ =
+      (local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec + static_cast<double>(wall.tv_nsec) / 1e9;
 }
 
 std::chrono::nanoseconds RealClock::Monotonic() {

@@ -4,6 +4,8 @@
 // never jumps while the program runs (a time server's correction, a change
 // to summer time); it still passes midnight like the wall clock.
 
+#include <chrono>
+
 #include "modemprobe/clock.h"
 
 namespace modemprobe {

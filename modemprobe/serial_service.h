@@ -5,8 +5,12 @@
 // and the CTS/DSR wait before each byte sent.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "hostio/status.h"
 #include "modemprobe/clock.h"
 #include "modemprobe/serial_port.h"
 #include "modemprobe/uart.h"

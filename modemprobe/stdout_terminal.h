@@ -1,6 +1,8 @@
 #pragma once
 // The probe's text on standard output, written as it goes.
 
+#include <string_view>
+
 #include "modemprobe/probe.h"
 
 namespace modemprobe {

@@ -4,8 +4,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "hostio/status.h"
 #include "modemprobe/uart.h"
 
 namespace modemprobe {

@@ -67,9 +67,9 @@ EncodeResult EncodeEthernetFrame(EthernetFrame frame, const MacAddress& destinat
   std::copy(destination.begin(), destination.end(), out.begin());
   std::copy(source.begin(), source.end(), out.begin() + 6);
   WriteWord(out, 12, frame == EthernetFrame::kEthernetII ? kIpxEthertype : llc.size() + packet.size());
-  std::copy(llc.begin(), llc.end(), out.begin() + kEthernetHeaderSize);
-  std::copy(packet.begin(), packet.end(), out.begin() + kEthernetHeaderSize + llc.size());
-  std::fill(out.begin() + used, out.begin() + size, 0);
+  std::ranges::copy(llc, out.subspan(kEthernetHeaderSize).begin());
+  std::ranges::copy(packet, out.subspan(kEthernetHeaderSize + llc.size()).begin());
+  std::ranges::fill(out.subspan(used, size - used), 0);
   return {size, EncodeError::kNone};
 }
 

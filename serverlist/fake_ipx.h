@@ -3,12 +3,16 @@
 // lets a test hand packets to posted listens, a settable clock and console,
 // and SAPOUT.TXT in memory.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "serverlist/ipx.h"
 #include "serverlist/srvlist.h"
 
 namespace serverlist {

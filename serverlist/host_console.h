@@ -14,10 +14,14 @@
 // every write is checked, and a piece that does not fit is cut back to its
 // last whole line.
 
-#include <cstdio>
-#include <string>
 #include <sys/types.h>
 #include <termios.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "serverlist/srvlist.h"
 

@@ -12,13 +12,16 @@
 // ECBs' own linkAddress, and the queue and receive buffers are made there.
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
 
+#include "hostio/status.h"
 #include "serverlist/ipx.h"
 #include "serverlist/ipx_link.h"
 #include "serverlist/packet_queue.h"

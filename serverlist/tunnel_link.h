@@ -4,6 +4,7 @@
 // an all-zero node; the answer's destination node (the station's IPv4 address
 // and UDP port as the server sees them) is the station's node from then on.
 
+#include <chrono>
 #include <memory>
 
 #include "serverlist/ipx_link.h"

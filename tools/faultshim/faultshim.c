@@ -14,7 +14,7 @@
  * Only calls the program makes through the dynamic linker are seen; the C
  * library's calls inside itself (stdio's writes) are not.
  */
-#define _GNU_SOURCE
+#define _GNU_SOURCE /* NOLINT(bugprone-reserved-identifier): the feature macro that RTLD_NEXT needs */
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -46,9 +46,10 @@ static int fault_signal;
 static int log_fd = -1;
 
 static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
-/* The POSIX way to turn dlsym's answer into a function pointer. */
-#define REAL(type, name, args) \
-  static type(*real) args;     \
+/* The POSIX way to turn dlsym's answer into a function pointer. `type`
+ * cannot stand in parentheses in a declaration. */
+#define REAL(type, name, args)                                      \
+  static type(*real) args; /* NOLINT(bugprone-macro-parentheses) */ \
   if (!real) *(void**)&real = next(name)
 
 static int parse_errno(const char* s) {
