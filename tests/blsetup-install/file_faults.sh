@@ -75,10 +75,7 @@ done
 start_faulted() {
   PANE=$1
   local drive=$2 preload=$3
-  T new-session -d -s "$PANE" -x 80 -y 25 \
-    "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile"
-  T set-option -t "$PANE" -g status off >/dev/null
-  wait_for '$' >/dev/null
+  tmux_shell "$PANE" >/dev/null
   typed "cd '$WORK/dist' && (env $preload TERM=xterm-256color LC_ALL=C.UTF-8 DOS_DRIVE_C='$drive' $BLARON_BIN/blsetup 2>'$WORK/$PANE.err'; echo \$? >'$WORK/$PANE.rc')"
   keys Enter
 }
@@ -275,10 +272,10 @@ plan() {
 plan >"$WORK/plan"
 
 export -f run_one drive judge torn wait_change hidden_files given_up_copy start_faulted exit_code \
-  screen_text wait_for keys typed T
+  screen_text wait_for keys typed T tmux_text tmux_wait tmux_wait_for tmux_shell tmux_type
 COPIES_BESIDE=0
 grep -q "^[0-9]* mkostemp $WORK/run-clean/c/BLARON/" "$CALLS" && COPIES_BESIDE=1
-export WORK SHIM DUMP_DBF BLARON_BIN C0 COPIES_BESIDE FAULT_TEST_ID TMUX_SOCKETS
+export WORK SHIM DUMP_DBF BLARON_BIN C0 COPIES_BESIDE FAULT_TEST_ID TMUX_SOCKETS E2E_SCRATCH
 one() {  # AT FAULT
   FAULT_OF_RUN=$2
   run_one "$1-$2" "$1" "$2"

@@ -1,54 +1,28 @@
 # Shared by BLSETUP's installation tests (sourced): the built blsetup in a
-# tmux window of its own (tmux -L, a socket per test run), started in a
-# scratch distribution directory with DOS_DRIVE_C on a scratch directory;
-# keys go in with send-keys, screens come back with capture-pane.
+# tmux window of its own (tests/lib/tmux.sh), started in a scratch
+# distribution directory with DOS_DRIVE_C on a scratch directory. The
+# helpers below work on the window of the last start_blsetup ($PANE).
 export LC_ALL=C.UTF-8
 : "${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}"
 . "$BLARON_SOURCE/tests/lib/e2e.sh"
-e2e_need tmux
+. "$BLARON_SOURCE/tests/lib/tmux.sh"
 [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import dbf, dbfread' 2>/dev/null ||
   e2e_skip "python3-dbf and python3-dbfread are not installed"
 
-TEST_NAME=$(basename "$0" .sh)
-SOCKET="blsetup-install-$TEST_NAME-$$"
 WORK=$E2E_SCRATCH
 MAKE_DIST="$BLARON_SOURCE/tools/blsetupdist/make-distribution"
 DUMP_DBF="$BLARON_SOURCE/installer/testdata/dump_dbf"
 
-T() { tmux -L "$SOCKET" "$@"; }
-e2e_on_exit 'T kill-server 2>/dev/null || true'
-
-screen_text() { T capture-pane -p -t "$PANE"; }
+screen_text() { tmux_text "$PANE"; }
 # Row N (0-based) of the pane, trailing blanks removed.
-row() { screen_text | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
-
+row() { tmux_row "$PANE" "$1"; }
 # wait_for TEXT: until the pane shows TEXT (10 s at most).
-wait_for() {
-  local i
-  for i in $(seq 200); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  echo "--- the pane while waiting for: $1"
-  screen_text
-  echo "---"
-  return 1
-}
-
+wait_for() { tmux_wait_for "$PANE" "$1"; }
 # wait_gone TEXT: until the pane no longer shows TEXT.
-wait_gone() {
-  local i
-  for i in $(seq 200); do
-    screen_text | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  echo "--- the pane still shows: $1"
-  screen_text
-  return 1
-}
+wait_gone() { tmux_wait_gone "$PANE" "$1"; }
 
 keys() { T send-keys -t "$PANE" "$@"; }
-typed() { T send-keys -t "$PANE" -l -- "$1"; }
+typed() { tmux_type "$PANE" "$1"; }
 
 # part N FROM LENGTH: characters of row N, counted as the screen shows them.
 part() {
@@ -75,11 +49,7 @@ new_distribution() {
 start_blsetup() {
   PANE=$1
   local dist=$2 drive=$3 prefix=${4:-}
-  T new-session -d -s "$PANE" -x 80 -y 25 \
-    "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile"
-  T set-option -t "$PANE" -g status off >/dev/null
-  T resize-window -t "$PANE" -x 80 -y 25
-  wait_for '$' >/dev/null
+  tmux_shell "$PANE" >/dev/null
   typed "clear; cd '$dist' && $prefix TERM=xterm-256color LC_ALL=${BLSETUP_LOCALE:-C.UTF-8} DOS_DRIVE_C='$drive' $BLARON_BIN/blsetup 2>'$WORK/$PANE.err'; echo \$? >'$WORK/$PANE.rc'"
   keys Enter
 }

@@ -11,59 +11,40 @@ export LC_ALL=C.UTF-8
 SOURCE=${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}
 . "$SOURCE/tests/lib/e2e.sh"
 BIN=$BLARON_BIN
-e2e_need tmux
+. "$SOURCE/tests/lib/tmux.sh"
 /usr/bin/python3 -c 'import dbf' 2>/dev/null ||
   e2e_skip "python3-dbf (needed to write the distribution's table) is not installed"
 
-SOCKET="blsetup-keys-$$"
 WORK=$E2E_SCRATCH
-T() { tmux -L "$SOCKET" "$@"; }
-e2e_on_exit 'T kill-server 2>/dev/null || true'
 
-
-screen_text() { T capture-pane -p -t "$1"; }
-row() { screen_text "$1" | sed -n "$(($2 + 1))p" | sed 's/ *$//'; }
-wait_line() {  # PANE REGEX
-  local i
-  for i in $(seq 200); do
-    if screen_text "$1" | grep -qE -- "$2"; then return 0; fi
-    sleep 0.05
-  done
-  echo "--- pane $1 while waiting for a line: $2"; screen_text "$1"; echo "---"
-  return 1
-}
 # send_bytes PANE TEXT: TEXT's bytes as they stand, straight to blsetup.
 send_bytes() { T send-keys -t "$1" -H $(printf '%s' "$2" | od -An -tx1); }
 
 "$SOURCE/tools/blsetupdist/make-distribution" "$WORK/dist" --stand-ins >/dev/null
 mkdir -p "$WORK/c"
-T new-session -d -s keys -x 80 -y 25 "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile"
-T set-option -t keys -g status off >/dev/null
-wait_line keys '\$'
-T send-keys -t keys -l -- "clear; cd '$WORK/dist' && TERM=xterm-256color DOS_SPEAKER=none DOS_DRIVE_C='$WORK/c' $BIN/blsetup 2>'$WORK/err'; echo rc=\$?"
-T send-keys -t keys Enter
+tmux_shell keys
+tmux_run keys "clear; cd '$WORK/dist' && TERM=xterm-256color DOS_SPEAKER=none DOS_DRIVE_C='$WORK/c' $BIN/blsetup 2>'$WORK/err'; echo rc=\$?"
 
 QUESTION="          Is it OK to copy the files now ?  (Y/N)  Y"
-wait_line keys '\(Y/N\)  Y$' || e2e_abort "no copy question"
+tmux_wait_line keys '\(Y/N\)  Y$' || e2e_abort "no copy question"
 
 for sequence in $'\e[4294967299~' $'\e[7777777777Z' $'\e[1;4294967301D' $'\e[99999999999999999999999~'; do
   send_bytes keys "$sequence"
 done
 sleep 0.5
-if [ "$(row keys 16)" = "$QUESTION" ] && ! screen_text keys | grep -qE '^rc='; then
+if [ "$(tmux_row keys 16)" = "$QUESTION" ] && ! tmux_text keys | grep -qE '^rc='; then
   e2e_pass "the overlong sequences are ignored: the answer stays Y, blsetup runs on"
 else
-  e2e_fail "after the overlong sequences"; screen_text keys; cat "$WORK/err"
+  e2e_fail "after the overlong sequences"; tmux_text keys; cat "$WORK/err"
 fi
 
 T send-keys -t keys n
-wait_line keys '\(Y/N\)  N$' && e2e_pass "the question still takes keys" || e2e_fail "n was not taken after the sequences"
+tmux_wait_line keys '\(Y/N\)  N$' && e2e_pass "the question still takes keys" || e2e_fail "n was not taken after the sequences"
 T send-keys -t keys Enter
-if wait_line keys '^rc=0$' && [ "$(T display -p -t keys '#{alternate_on}')" = 0 ] &&
-  [ "$(T display -p -t keys '#{cursor_flag}')" = 1 ] && [ ! -s "$WORK/err" ]; then
+if tmux_wait_line keys '^rc=0$' && tmux_restored keys && [ ! -s "$WORK/err" ]; then
   e2e_pass "N ends the run with exit code 0 and the terminal given back"
 else
-  e2e_fail "the end after N"; screen_text keys; cat "$WORK/err"
+  e2e_fail "the end after N"; tmux_text keys; cat "$WORK/err"
 fi
 
 e2e_finish

@@ -12,52 +12,11 @@ export LC_ALL=C.UTF-8
 SOURCE=${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}
 . "$SOURCE/tests/lib/e2e.sh"
 BIN=$BLARON_BIN
-e2e_need tmux
+. "$SOURCE/tests/lib/tmux.sh"
 /usr/bin/python3 -c 'import dbf' 2>/dev/null ||
   e2e_skip "python3-dbf (needed to write the distribution's table) is not installed"
 
-SOCKET="blsetup-e2e-$$"
 WORK=$E2E_SCRATCH
-T() { tmux -L "$SOCKET" "$@"; }
-e2e_on_exit 'T kill-server 2>/dev/null || true'
-
-
-screen_text() { T capture-pane -p -t "$1"; }
-screen_colours() { T capture-pane -p -e -t "$1"; }
-# row PANE N: row N (0-based) as the screen shows it, trailing blanks removed.
-row() { screen_text "$1" | sed -n "$(($2 + 1))p" | sed 's/ *$//'; }
-
-# wait_for PANE TEXT: until the pane shows TEXT (10 s at most).
-wait_for() {
-  local i
-  for i in $(seq 200); do
-    if screen_text "$1" | grep -qF -- "$2"; then return 0; fi
-    sleep 0.05
-  done
-  echo "--- pane $1 while waiting for: $2"; screen_text "$1"; echo "---"
-  return 1
-}
-
-# wait_line PANE REGEX: until a line of the pane matches the extended REGEX.
-wait_line() {
-  local i
-  for i in $(seq 200); do
-    if screen_text "$1" | grep -qE -- "$2"; then return 0; fi
-    sleep 0.05
-  done
-  echo "--- pane $1 while waiting for a line: $2"; screen_text "$1"; echo "---"
-  return 1
-}
-
-# new_shell NAME [COLS ROWS]: a window with a plain shell in it.
-new_shell() {
-  T new-session -d -s "$1" -x "${2:-80}" -y "${3:-25}" "env -i PATH=/usr/bin:/bin HOME=$WORK HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile"
-  T set-option -t "$1" -g status off >/dev/null
-  T resize-window -t "$1" -x "${2:-80}" -y "${3:-25}"
-  wait_for "$1" '$'
-}
-
-run_in() { T send-keys -t "$1" -l -- "$2"; T send-keys -t "$1" Enter; }
 
 # new_distribution NAME: a scratch distribution $WORK/NAME and an empty drive
 # C: $WORK/NAME-c for it.
@@ -69,11 +28,7 @@ new_distribution() {
 # start_blsetup PANE DIST TERM [REDIRECTION]: blsetup in the shell of PANE,
 # in the distribution DIST, then "rc=" and its exit code.
 start_blsetup() {
-  run_in "$1" "clear; cd '$WORK/$2' && TERM=$3 LC_ALL=C.UTF-8 DOS_SPEAKER=none DOS_DRIVE_C='$WORK/$2-c' $BIN/blsetup ${4:-}; echo rc=\$?"
-}
-
-terminal_restored() {
-  [ "$(T display -p -t "$1" '#{alternate_on}')" = 0 ] && [ "$(T display -p -t "$1" '#{cursor_flag}')" = 1 ]
+  tmux_run "$1" "clear; cd '$WORK/$2' && TERM=$3 LC_ALL=C.UTF-8 DOS_SPEAKER=none DOS_DRIVE_C='$WORK/$2-c' $BIN/blsetup ${4:-}; echo rc=\$?"
 }
 
 # shows_again PANE COLOURED-SCREEN: until the pane shows exactly that screen
@@ -81,7 +36,7 @@ terminal_restored() {
 shows_again() {
   local i
   for i in $(seq 100); do
-    if [ "$(screen_colours "$1")" = "$2" ] && ! screen_text "$1" | grep -qE '^rc='; then return 0; fi
+    if [ "$(tmux_colours "$1")" = "$2" ] && ! tmux_text "$1" | grep -qE '^rc='; then return 0; fi
     sleep 0.05
   done
   return 1
@@ -100,7 +55,7 @@ TITLE=(
 # part1_screen PANE: the Part 1 screen as the copy question shows it.
 part1_screen() {
   local text expected
-  text=$(screen_text "$1" | sed 's/ *$//' | head -17)
+  text=$(tmux_text "$1" | sed 's/ *$//' | head -17)
   expected=$(printf '%s\n' "${TITLE[@]}" "" "                            Part 1 - File Copy" "" \
     "          The installation program will create a \\BLARON" \
     "          directory on your C: drive and copy the files to it." \
@@ -115,9 +70,9 @@ new_distribution dist
 
 # 1. Too small a terminal: a message on stderr and a non-zero exit, before
 #    the terminal or drive C: is touched.
-new_shell small 60 20
+tmux_shell small 60 20
 start_blsetup small dist xterm-256color "2>$WORK/small.err"
-if wait_line small '^rc=[0-9]+$' && screen_text small | grep -qE '^rc=[1-9][0-9]*$' &&
+if tmux_wait_line small '^rc=[0-9]+$' && tmux_text small | grep -qE '^rc=[1-9][0-9]*$' &&
   grep -q "needs a terminal of at least 80x25" "$WORK/small.err" && [ "$(T display -p -t small '#{alternate_on}')" = 0 ] &&
   empty_dir "$WORK/dist-c"; then
   e2e_pass "a 60x20 terminal is refused: $(cat "$WORK/small.err")"
@@ -130,9 +85,9 @@ fi
 #    cursor keys understood, and the abort screen left on the terminal.
 for term in xterm-256color tmux-256color screen linux; do
   pane="q-${term%%-*}"
-  new_shell "$pane"
+  tmux_shell "$pane"
   start_blsetup "$pane" dist "$term"
-  if ! wait_for "$pane" "(Y/N)  Y"; then e2e_fail "$term: no copy question"; continue; fi
+  if ! tmux_wait_for "$pane" "(Y/N)  Y"; then e2e_fail "$term: no copy question"; continue; fi
   if part1_screen "$pane"; then
     e2e_pass "$term: the title block, the heading, the text and the question are in place"
   else
@@ -142,51 +97,51 @@ for term in xterm-256color tmux-256color screen linux; do
   # bold and 33 where the terminal has eight colours.
   yellow_on_blue=1
   for n in 1 2 3 4; do
-    line=$(screen_colours "$pane" | sed -n "${n}p")
+    line=$(tmux_colours "$pane" | sed -n "${n}p")
     if ! [[ "$line" == *$'\e[44m'* ]] || ! { [[ "$line" == *$'\e[93m'* ]] || [[ "$line" == *$'\e[1m'* && "$line" == *$'\e[33m'* ]]; }; then
       yellow_on_blue=0; cat -v <<<"$line"
     fi
   done
   [ "$yellow_on_blue" = 1 ] && e2e_pass "$term: the title block is yellow on blue" || e2e_fail "$term: no yellow on blue in the title block"
   T send-keys -t "$pane" n
-  wait_for "$pane" "(Y/N)  N" && e2e_pass "$term: n is shown as N" || e2e_fail "$term: n was not shown as N"
+  tmux_wait_for "$pane" "(Y/N)  N" && e2e_pass "$term: n is shown as N" || e2e_fail "$term: n was not shown as N"
   # A cursor key the terminal sends in a form blsetup did not know would
   # land in the field as letters.
   T send-keys -t "$pane" Left End Home Right
   sleep 0.3
-  [ "$(row "$pane" 16)" = "${QUESTION%Y}N" ] && e2e_pass "$term: the cursor keys change nothing in the field" ||
-    e2e_fail "$term: the cursor keys changed the field: $(row "$pane" 16)"
+  [ "$(tmux_row "$pane" 16)" = "${QUESTION%Y}N" ] && e2e_pass "$term: the cursor keys change nothing in the field" ||
+    e2e_fail "$term: the cursor keys changed the field: $(tmux_row "$pane" 16)"
   T send-keys -t "$pane" Enter
-  if wait_line "$pane" '^rc=0$' && [ "$(row "$pane" 1)" = "Installation aborted" ] && terminal_restored "$pane" &&
+  if tmux_wait_line "$pane" '^rc=0$' && [ "$(tmux_row "$pane" 1)" = "Installation aborted" ] && tmux_restored "$pane" &&
     empty_dir "$WORK/dist-c"; then
     e2e_pass "$term: N ends with the abort screen left visible, exit code 0, terminal restored, nothing copied"
   else
-    e2e_fail "$term: the end after N"; screen_text "$pane"
+    e2e_fail "$term: the end after N"; tmux_text "$pane"
   fi
 done
 
 # 3. A larger terminal: the screen sits at the top left. A terminal without
 #    colours: the monochrome look, the answer field in reverse video.
-new_shell large 100 30
+tmux_shell large 100 30
 start_blsetup large dist xterm-256color
-if wait_for large "(Y/N)  Y" && part1_screen large && [ -z "$(screen_text large | sed -n '18,30p' | tr -d ' \n')" ]; then
+if tmux_wait_for large "(Y/N)  Y" && part1_screen large && [ -z "$(tmux_text large | sed -n '18,30p' | tr -d ' \n')" ]; then
   e2e_pass "100x30: the screen sits at the top left"
 else
-  e2e_fail "100x30: the screen is not at the top left"; screen_text large
+  e2e_fail "100x30: the screen is not at the top left"; tmux_text large
 fi
 T send-keys -t large n Enter
-wait_line large '^rc=0$' || e2e_fail "100x30: the question did not end"
+tmux_wait_line large '^rc=0$' || e2e_fail "100x30: the question did not end"
 
-new_shell mono
+tmux_shell mono
 start_blsetup mono dist vt100
-if wait_for mono "(Y/N)  Y" && part1_screen mono && [[ "$(screen_colours mono | sed -n 17p)" == *$'\e[7mY'* ]] &&
-  ! screen_colours mono | grep -qE $'\e\\[(3|4|9|10)[0-7]m'; then
+if tmux_wait_for mono "(Y/N)  Y" && part1_screen mono && [[ "$(tmux_colours mono | sed -n 17p)" == *$'\e[7mY'* ]] &&
+  ! tmux_colours mono | grep -qE $'\e\\[(3|4|9|10)[0-7]m'; then
   e2e_pass "vt100: monochrome, the answer field in reverse video"
 else
-  e2e_fail "vt100: not the monochrome look"; screen_colours mono | sed -n '1p;17p' | cat -v
+  e2e_fail "vt100: not the monochrome look"; tmux_colours mono | sed -n '1p;17p' | cat -v
 fi
 T send-keys -t mono n Enter
-wait_line mono '^rc=0$' || e2e_fail "vt100: the question did not end"
+tmux_wait_line mono '^rc=0$' || e2e_fail "vt100: the question did not end"
 
 # 4. A copy source that vanishes after the distribution check: BLARONS.EXE
 #    is deleted while the copy question waits, and its copy is the first.
@@ -194,71 +149,71 @@ wait_line mono '^rc=0$' || e2e_fail "vt100: the question did not end"
 #    and the call trace below the installer's screen, which stays visible.
 #    The trace's line number for BLSETUP is read from it.
 new_distribution first
-new_shell first
+tmux_shell first
 start_blsetup first first xterm-256color
-wait_for first "(Y/N)  Y" || e2e_fail "first: no copy question"
+tmux_wait_for first "(Y/N)  Y" || e2e_fail "first: no copy question"
 rm "$WORK/first/BLARONS.EXE"
 T send-keys -t first y Enter
-wait_for first "Quit    Retry    Default" || e2e_fail "first: no alert"
+tmux_wait_for first "Quit    Retry    Default" || e2e_fail "first: no alert"
 T send-keys -t first q
 blsetup_line=
-if wait_line first '^rc=1$'; then
-  blsetup_line=$(screen_text first | sed -n 's/^Called from BLSETUP(\([0-9][0-9]*\))$/\1/p')
+if tmux_wait_line first '^rc=1$'; then
+  blsetup_line=$(tmux_text first | sed -n 's/^Called from BLSETUP(\([0-9][0-9]*\))$/\1/p')
 fi
-if [ -n "$blsetup_line" ] && [ "$(row first 18)" = "                       COPYING FILES..." ] &&
-  [ "$(row first 19)" = "Error BASE/2012  Open error: BLARONS.EXE (DOS Error 2)" ] &&
-  [ "$(row first 20)" = "Called from __COPYFILE(0)" ] && [ "$(row first 0)" = "${TITLE[0]}" ] &&
-  ! screen_text first | grep -qF "Quit    Retry" && terminal_restored first; then
+if [ -n "$blsetup_line" ] && [ "$(tmux_row first 18)" = "                       COPYING FILES..." ] &&
+  [ "$(tmux_row first 19)" = "Error BASE/2012  Open error: BLARONS.EXE (DOS Error 2)" ] &&
+  [ "$(tmux_row first 20)" = "Called from __COPYFILE(0)" ] && [ "$(tmux_row first 0)" = "${TITLE[0]}" ] &&
+  ! tmux_text first | grep -qF "Quit    Retry" && tmux_restored first; then
   e2e_pass "Quit with standard error on the terminal: the trace below the restored screen (BLSETUP at line $blsetup_line)"
 else
-  e2e_fail "the trace on the terminal"; screen_text first
+  e2e_fail "the trace on the terminal"; tmux_text first
   blsetup_line=${blsetup_line:-unknown}
 fi
 
 # The same alert in full, stderr into a file: the box, Retry, Esc, Quit.
 new_distribution alert
-new_shell alert
+tmux_shell alert
 start_blsetup alert alert xterm-256color "2>$WORK/alert.err"
-wait_for alert "(Y/N)  Y" || e2e_fail "alert: no copy question"
+tmux_wait_for alert "(Y/N)  Y" || e2e_fail "alert: no copy question"
 rm "$WORK/alert/BLARONS.EXE"
 T send-keys -t alert y
-wait_for alert "(Y/N)  Y" || e2e_fail "alert: y was not shown as Y"
+tmux_wait_for alert "(Y/N)  Y" || e2e_fail "alert: y was not shown as Y"
 T send-keys -t alert Enter
-wait_for alert "Quit    Retry    Default" || e2e_fail "no alert"
-box=$(for n in 9 10 11 12 13 14; do line=$(row alert "$n"); echo "${line:18}"; done)
+tmux_wait_for alert "Quit    Retry    Default" || e2e_fail "no alert"
+box=$(for n in 9 10 11 12 13 14; do line=$(tmux_row alert "$n"); echo "${line:18}"; done)
 expected_box=$(printf '%s\n' "┌──────────────────────────────────────────┐" "│ Error BASE/2012  Open error: BLARONS.EXE │" \
   "│               (DOS Error 2)              │" "│                                          │" \
   "│          Quit    Retry    Default        │" "└──────────────────────────────────────────┘")
-if [ "$box" = "$expected_box" ] && [ "$(row alert 9 | cut -c1-18)" = "          You will" ] &&
-  [ "$(row alert 18)" = "                       COPYING FILES..." ]; then
+if [ "$box" = "$expected_box" ] && [ "$(tmux_row alert 9 | cut -c1-18)" = "          You will" ] &&
+  [ "$(tmux_row alert 18)" = "                       COPYING FILES..." ]; then
   e2e_pass "the alert shows the message, the DOS error on its own line and three options, over the copy screen"
 else
-  e2e_fail "the alert differs"; screen_text alert
+  e2e_fail "the alert differs"; tmux_text alert
 fi
-options=$(screen_colours alert | sed -n 14p)
+options=$(tmux_colours alert | sed -n 14p)
 if [[ "$options" == *$'\e[97m\e[41m'* && "$options" == *$'\e[44m Quit \e[41m'* ]]; then
   e2e_pass "the box is white on red with Quit highlighted on blue"
 else
   e2e_fail "the alert's colours"; cat -v <<<"$options"
 fi
-first_alert=$(screen_colours alert)
+first_alert=$(tmux_colours alert)
 T send-keys -t alert Right r
 if shows_again alert "$first_alert"; then
   e2e_pass "Retry while the file stays missing shows the same alert again, highlight on Quit"
 else
-  e2e_fail "no same alert after Retry"; screen_text alert
+  e2e_fail "no same alert after Retry"; tmux_text alert
 fi
 T send-keys -t alert Left
 sleep 0.2
-[[ "$(screen_colours alert | sed -n 14p)" == *$'\e[44m Default '* ]] || e2e_fail "Left from Quit did not highlight Default"
+[[ "$(tmux_colours alert | sed -n 14p)" == *$'\e[44m Default '* ]] || e2e_fail "Left from Quit did not highlight Default"
 T send-keys -t alert Escape
 if shows_again alert "$first_alert"; then
   e2e_pass "Esc shows the alert again with the highlight back on Quit"
 else
-  e2e_fail "Esc did not show the same alert"; screen_colours alert | sed -n 14p | cat -v
+  e2e_fail "Esc did not show the same alert"; tmux_colours alert | sed -n 14p | cat -v
 fi
 T send-keys -t alert q
-wait_line alert '^rc=1$' && e2e_pass "Quit ends with exit code 1" || e2e_fail "Quit did not end with exit code 1"
+tmux_wait_line alert '^rc=1$' && e2e_pass "Quit ends with exit code 1" || e2e_fail "Quit did not end with exit code 1"
 printf '\r\nError BASE/2012  Open error: BLARONS.EXE (DOS Error 2) \r\nCalled from __COPYFILE(0)  \r\nCalled from BLSETUP(%s)  ' \
   "$blsetup_line" >"$WORK/alert.expected"
 if cmp -s "$WORK/alert.err" "$WORK/alert.expected"; then
@@ -266,7 +221,7 @@ if cmp -s "$WORK/alert.err" "$WORK/alert.expected"; then
 else
   e2e_fail "the quit sequence's stderr differs"; od -c "$WORK/alert.expected"; od -c "$WORK/alert.err"
 fi
-if [ -d "$WORK/alert-c/BLARON" ] && empty_dir "$WORK/alert-c/BLARON" && terminal_restored alert; then
+if [ -d "$WORK/alert-c/BLARON" ] && empty_dir "$WORK/alert-c/BLARON" && tmux_restored alert; then
   e2e_pass "after Quit: C:\\BLARON made, nothing copied, terminal restored"
 else
   e2e_fail "after Quit: C: or the terminal"; ls -lR "$WORK/alert-c"
@@ -277,32 +232,32 @@ fi
 for how in C-c TERM; do
   pane="sig-$how"
   new_distribution "$pane"
-  new_shell "$pane"
+  tmux_shell "$pane"
   start_blsetup "$pane" "$pane" xterm-256color
-  wait_for "$pane" "(Y/N)  Y" || e2e_fail "$how: no copy question"
+  tmux_wait_for "$pane" "(Y/N)  Y" || e2e_fail "$how: no copy question"
   if [ "$how" = C-c ]; then
     T send-keys -t "$pane" C-c
   else
     T send-keys -t "$pane" Enter
-    wait_for "$pane" "Do you want to utilize the paging function ? (Y/N)  Y" || e2e_fail "$how: no paging question"
+    tmux_wait_for "$pane" "Do you want to utilize the paging function ? (Y/N)  Y" || e2e_fail "$how: no paging question"
     T send-keys -t "$pane" x Enter
     sleep 0.3
-    if [ "$(row "$pane" 12)" = "          Do you want to utilize the paging function ? (Y/N)  X" ] &&
+    if [ "$(tmux_row "$pane" 12)" = "          Do you want to utilize the paging function ? (Y/N)  X" ] &&
       [ "$(T display -p -t "$pane" '#{cursor_y} #{cursor_x}')" = "12 62" ]; then
       e2e_pass "the Y/N question keeps a confirmed X in its field with the cursor"
     else
-      e2e_fail "the Y/N question took X"; screen_text "$pane"
+      e2e_fail "the Y/N question took X"; tmux_text "$pane"
     fi
     kill -TERM "$(pgrep -P "$(T display -p -t "$pane" '#{pane_pid}')")"
   fi
   # An interactive shell drops the rest of the command line after Ctrl-C, so
   # what shows the end is the shell taking a command again.
   sleep 0.3
-  run_in "$pane" "stty -a | tr ' ;' '\n\n' | grep -qx echo && stty -a | tr ' ;' '\n\n' | grep -qx icanon && echo typed-back"
-  if wait_line "$pane" '^typed-back$' && terminal_restored "$pane" && screen_text "$pane" | grep -q "^typed-back"; then
+  tmux_run "$pane" "stty -a | tr ' ;' '\n\n' | grep -qx echo && stty -a | tr ' ;' '\n\n' | grep -qx icanon && echo typed-back"
+  if tmux_wait_line "$pane" '^typed-back$' && tmux_restored "$pane" && tmux_text "$pane" | grep -q "^typed-back"; then
     e2e_pass "$how: the terminal is restored (echo and line editing on, normal screen, cursor on)"
   else
-    e2e_fail "$how: the terminal was not restored"; screen_text "$pane"
+    e2e_fail "$how: the terminal was not restored"; tmux_text "$pane"
   fi
 done
 
