@@ -1,10 +1,6 @@
 #include "hostio/speaker.h"
 
-#include <cerrno>
-#include <cmath>
 #include <thread>
-
-#include "hostio/speaker_backends.h"
 
 namespace hostio {
 
@@ -14,61 +10,6 @@ void Pacer::Advance(std::chrono::microseconds duration) {
   started_ = true;
   next_ += duration;
   std::this_thread::sleep_until(next_);
-}
-
-void SquareWave::Render(int freq_hz, std::chrono::microseconds duration, std::vector<int16_t>* samples) {
-  total_ += duration;
-  const int64_t end = (static_cast<int64_t>(total_.count()) * kSpeakerSampleRateHz + 500000) / 1000000;
-  const int64_t count = end - samples_done_;
-  samples_done_ = end;
-  samples->reserve(samples->size() + static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) {
-    if (freq_hz <= 0) {
-      samples->push_back(0);
-      continue;
-    }
-    // The phase restarts with each tone, as the speaker gate does.
-    const double cycles = static_cast<double>(i) * freq_hz / kSpeakerSampleRateHz;
-    samples->push_back(cycles - std::floor(cycles) < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude));
-  }
-}
-
-namespace {
-
-// Keeps the timing of every tone without sounding it.
-class SilentSpeaker final : public Speaker {
- public:
-  Status Tone(int /*freq_hz*/, std::chrono::microseconds duration) override { return Silence(duration); }
-  Status Silence(std::chrono::microseconds duration) override {
-    pacer_.Advance(duration);
-    return Status::Ok();
-  }
-
- private:
-  Pacer pacer_;
-};
-
-}  // namespace
-
-std::unique_ptr<Speaker> OpenSilentSpeaker() { return std::make_unique<SilentSpeaker>(); }
-
-std::unique_ptr<Speaker> OpenSpeaker(std::string_view setting, Status* status) {
-  *status = Status::Ok();
-  if (setting.empty() || setting == "auto") {
-    Status ignored;
-    if (auto speaker = OpenPcSpeaker(&ignored)) return speaker;
-    if (auto speaker = OpenAlsaSpeaker("default", /*quiet=*/true, &ignored)) return speaker;
-    return OpenSilentSpeaker();
-  }
-  if (setting == "none") return OpenSilentSpeaker();
-  if (setting == "pcspkr") return OpenPcSpeaker(status);
-  if (setting == "alsa") return OpenAlsaSpeaker("default", /*quiet=*/false, status);
-  if (setting.starts_with("alsa:") && setting.size() > 5) {
-    return OpenAlsaSpeaker(std::string(setting.substr(5)), /*quiet=*/false, status);
-  }
-  if (setting.starts_with("wav:") && setting.size() > 4) return OpenWavSpeaker(std::string(setting.substr(4)), status);
-  *status = Status::Error(EINVAL, "DOS_SPEAKER: unknown setting '" + std::string(setting) + "'");
-  return nullptr;
 }
 
 }  // namespace hostio

@@ -1,6 +1,7 @@
 #pragma once
-// The backends behind OpenSpeaker, one factory each, and the pieces they
-// share: the timeline that paces calls and the square-wave sample writer.
+// The backends behind OpenSpeaker, one factory each, and the square-wave
+// sample writer they share. Private to hostio_speakers: programs open a
+// speaker through hostio/speakers.h.
 
 #include <chrono>
 #include <cstdint>
@@ -10,24 +11,14 @@
 #include <vector>
 
 #include "hostio/speaker.h"
+#include "hostio/speakers.h"
 #include "hostio/status.h"
 
 namespace hostio {
 
-// Sleeps each call until its end on one timeline, so that the small lateness
-// of every wake-up does not add up over a tune. A call that comes more than
-// kCatchUp after the previous one ended starts a new timeline: idle time
-// between tunes, or a long stall of the host, is not made up by cutting the
-// next note short.
-class Pacer {
- public:
-  void Advance(std::chrono::microseconds duration);
-
- private:
-  static constexpr std::chrono::milliseconds kCatchUp{2};
-  std::chrono::steady_clock::time_point next_{};
-  bool started_ = false;
-};
+// The sample rate of the ALSA and WAV backends: 48 kHz holds the lengths of
+// the common notes (62.5 ms, 7.8125 ms) in whole samples.
+inline constexpr int kSpeakerSampleRateHz = 48000;
 
 // Turns tones and silences into 16-bit mono samples at kSpeakerSampleRateHz.
 // Lengths are counted on a running total so that rounding never drifts.

@@ -1,9 +1,11 @@
+#include "hostio/speaker.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "hostio/speaker.h"
 #include "hostio/speaker_backends.h"
+#include "hostio/speakers.h"
 
 namespace hostio {
 namespace {
@@ -67,18 +69,32 @@ TEST(ListsToneDeviceTest, FindsOnlyADeviceWithTheToneBit) {
   }
 }
 
+// What "auto" falls back to when it finds no device is for "auto" alone: a
+// setting that is wrong stays an error whatever the caller's fallback.
 TEST(OpenSpeakerTest, RejectsSettingsThatNameNoBackend) {
-  for (const char* setting : {"beeper", "wav:", "alsa:", "AUTO"}) {
-    SCOPED_TRACE(setting);
+  for (NoSpeakerFound not_found : {NoSpeakerFound::kSilence, NoSpeakerFound::kNothing}) {
+    for (const char* setting : {"beeper", "wav:", "alsa:", "AUTO"}) {
+      SCOPED_TRACE(setting);
+      Status status;
+      EXPECT_EQ(OpenSpeaker(setting, not_found, &status), nullptr);
+      EXPECT_FALSE(status.ok());
+    }
+  }
+}
+
+TEST(OpenSpeakerTest, NoneKeepsSilenceWhateverTheFallback) {
+  for (NoSpeakerFound not_found : {NoSpeakerFound::kSilence, NoSpeakerFound::kNothing}) {
     Status status;
-    EXPECT_EQ(OpenSpeaker(setting, &status), nullptr);
-    EXPECT_FALSE(status.ok());
+    std::unique_ptr<Speaker> speaker = OpenSpeaker("none", not_found, &status);
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_TRUE(status.ok());
+    EXPECT_TRUE(speaker->Tone(440, microseconds(1000)).ok());
   }
 }
 
 TEST(OpenSpeakerTest, ReportsAWavFileThatCannotBeCreated) {
   Status status;
-  EXPECT_EQ(OpenSpeaker("wav:/nonexistent-dir/x.wav", &status), nullptr);
+  EXPECT_EQ(OpenSpeaker("wav:/nonexistent-dir/x.wav", NoSpeakerFound::kSilence, &status), nullptr);
   EXPECT_EQ(status.code, ENOENT);
   EXPECT_NE(status.message.find("/nonexistent-dir/x.wav"), std::string::npos);
 }

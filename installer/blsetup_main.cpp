@@ -11,7 +11,7 @@
 
 #include "blaron/version.h"
 #include "hostio/speaker.h"
-#include "hostio/speaker_backends.h"
+#include "hostio/speakers.h"
 #include "installer/alert.h"
 #include "installer/bell_speaker.h"
 #include "installer/blsetup.h"
@@ -33,21 +33,13 @@ int main(int argc, char** argv) {
   // Bad set-up is reported before the terminal is touched.
   const char* setting_env = std::getenv("DOS_SPEAKER");
   const std::string setting = setting_env ? setting_env : "";
+  // Without a device "auto" gives nothing: the tones become the terminal's
+  // bell rather than silence.
   hostio::Status status;
-  std::unique_ptr<hostio::Speaker> speaker;
-  const bool automatic = setting.empty() || setting == "auto";
-  if (automatic) {
-    // As "auto" looks for a device, but without one the tones become the
-    // terminal's bell rather than silence.
-    hostio::Status ignored;
-    speaker = hostio::OpenPcSpeaker(&ignored);
-    if (!speaker) speaker = hostio::OpenAlsaSpeaker("default", /*quiet=*/true, &ignored);
-  } else {
-    speaker = hostio::OpenSpeaker(setting, &status);
-    if (!speaker) {
-      std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
-      return 2;
-    }
+  std::unique_ptr<hostio::Speaker> speaker = hostio::OpenSpeaker(setting, hostio::NoSpeakerFound::kNothing, &status);
+  if (!status.ok()) {
+    std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
+    return 2;
   }
 
   // The distribution is the current directory; C: is DOS_DRIVE_C or the

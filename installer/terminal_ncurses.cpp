@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
-#include "hostio/speaker.h"
+#include "hostio/speakers.h"
 #include "installer/cp437.h"
 
 namespace installer {

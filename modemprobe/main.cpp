@@ -10,6 +10,7 @@
 
 #include "blaron/version.h"
 #include "hostio/speaker.h"
+#include "hostio/speakers.h"
 #include "modemprobe/port_hold.h"
 #include "modemprobe/probe.h"
 #include "modemprobe/real_clock.h"
@@ -60,10 +61,11 @@ int main(int argc, char** argv) {
 
   const char* setting = std::getenv("DOS_SPEAKER");
   hostio::Status status;
-  std::unique_ptr<hostio::Speaker> speaker = hostio::OpenSpeaker(setting ? setting : "auto", &status);
+  std::unique_ptr<hostio::Speaker> speaker =
+      hostio::OpenSpeaker(setting ? setting : "auto", hostio::NoSpeakerFound::kSilence, &status);
   if (!speaker) {
     std::fprintf(stderr, "quorix: %s; the tunes stay silent\n", status.message.c_str());
-    speaker = hostio::OpenSpeaker("none", &status);
+    speaker = hostio::OpenSpeaker("none", hostio::NoSpeakerFound::kSilence, &status);
   }
 
   modemprobe::RealClock clock;

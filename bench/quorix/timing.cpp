@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hostio/speaker.h"
+#include "hostio/speakers.h"
 #include "modemprobe/probe.h"
 #include "modemprobe/real_clock.h"
 #include "modemprobe/tune_player.h"
@@ -45,7 +46,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const std::string setting = argc > 1 ? argv[1] : "none";
   hostio::Status status;
-  auto speaker = hostio::OpenSpeaker(setting, &status);
+  auto speaker = hostio::OpenSpeaker(setting, hostio::NoSpeakerFound::kSilence, &status);
   if (!speaker) {
     std::fprintf(stderr, "quorix_timing: %s\n", status.message.c_str());
     return 2;
