@@ -22,7 +22,7 @@ using namespace installer;
 
 class DefaultingSink final : public ErrorSink {
  public:
-  Recovery Raise(const StepError&) override { return Recovery::kDefault; }
+  Recovery Raise(const ErrorInfo&) override { return Recovery::kDefault; }
 };
 
 // Where BLVAL sits in each record, read from the header independently of

@@ -17,7 +17,7 @@ using namespace installer;
 
 class DefaultingSink final : public ErrorSink {
  public:
-  Recovery Raise(const StepError&) override { return Recovery::kDefault; }
+  Recovery Raise(const ErrorInfo&) override { return Recovery::kDefault; }
 };
 
 }  // namespace

@@ -182,10 +182,10 @@ TEST_F(DbfFixtureTest, AShapelibTableWhoseBlvalIsANumberIsCorruptAndLeftAlone) {
     area.CloseAll();
   }
   ASSERT_FALSE(sink_.errors.empty());
-  EXPECT_EQ(sink_.errors[0].generic_code, generic_code::kCorruptionDetected);
-  EXPECT_EQ(sink_.errors[0].service_code, 1012);
-  EXPECT_FALSE(sink_.errors[0].retry_allowed);
-  EXPECT_FALSE(sink_.errors[0].default_allowed);
+  EXPECT_EQ(sink_.errors[0].genericCode, GenericCode::kCorruptionDetected);
+  EXPECT_EQ(sink_.errors[0].serviceCode, 1012);
+  EXPECT_FALSE(sink_.errors[0].retryAllowed);
+  EXPECT_FALSE(sink_.errors[0].defaultAllowed);
   EXPECT_EQ(TempDir::Read(path), before);
 }
 

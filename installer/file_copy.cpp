@@ -5,15 +5,15 @@
 namespace installer {
 namespace {
 
-StepError CopyError(int generic, int service_code, int dos_error, const std::string& file) {
-  StepError e;
-  e.generic_code = generic;
-  e.dos_error = dos_error;
-  e.retry_allowed = true;
-  e.default_allowed = true;
-  e.service_code = service_code;
-  e.service_name = "BASE";
-  e.file_name = file;
+ErrorInfo CopyError(GenericCode generic, int service_code, int dos_error, const std::string& file) {
+  ErrorInfo e;
+  e.genericCode = generic;
+  e.dosError = dos_error;
+  e.retryAllowed = true;
+  e.defaultAllowed = true;
+  e.serviceCode = service_code;
+  e.serviceName = "BASE";
+  e.fileName = file;
   e.built_ins = {kCopyBuiltIn};
   return e;
 }
@@ -22,7 +22,7 @@ StepError CopyError(int generic, int service_code, int dos_error, const std::str
 // that failed. False when the user gave it up (the old target stays).
 bool PutInPlace(PendingFile& copy, ErrorSink& sink, const std::string& target) {
   while (int e = copy.Commit()) {
-    if (sink.Raise(CopyError(generic_code::kWriteError, 2016, e, target)) == Recovery::kDefault) return false;
+    if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) return false;
   }
   return true;
 }
@@ -40,7 +40,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
     in = files.Open(source, OpenMode::kRead, Sharing::kShared);
     if (in.file) break;
     // A source held by another program comes back as Default without an alert.
-    if (sink.Raise(CopyError(generic_code::kOpenError, 2012, in.dos_error, source)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(GenericCode::kOpenError, 2012, in.dos_error, source)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
   }
@@ -48,7 +48,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
   for (;;) {
     out = files.CreateBeside(target, *in.file, permissions);
     if (out.file) break;
-    if (sink.Raise(CopyError(generic_code::kCreateError, 2012, out.dos_error, target)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(GenericCode::kCreateError, 2012, out.dos_error, target)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
   }
@@ -61,7 +61,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
       done += io.count;
       if (io.read_failed) {
         // Nothing of the target is touched yet: giving up keeps it whole.
-        if (sink.Raise(CopyError(generic_code::kReadError, 2011, io.dos_error, source)) == Recovery::kDefault) {
+        if (sink.Raise(CopyError(GenericCode::kReadError, 2011, io.dos_error, source)) == Recovery::kDefault) {
           return CopyOutcome::kGivenUp;
         }
         continue;
@@ -71,7 +71,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
         break;
       }
       if (done == kCopyBlockBytes) break;
-      if (sink.Raise(CopyError(generic_code::kWriteError, 2016, io.dos_error, target)) == Recovery::kDefault) {
+      if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, io.dos_error, target)) == Recovery::kDefault) {
         // Copying stops and the partly written target stays.
         PutInPlace(*out.file, sink, target);
         return CopyOutcome::kGivenUp;
@@ -80,7 +80,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
     offset += done;
   }
   while (int e = out.file->Flush()) {
-    if (sink.Raise(CopyError(generic_code::kWriteError, 2016, e, target)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) {
       PutInPlace(*out.file, sink, target);
       return CopyOutcome::kGivenUp;
     }

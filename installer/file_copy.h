@@ -11,7 +11,7 @@
 #include <string>
 
 #include "installer/dos_file_service.h"
-#include "installer/step_error.h"
+#include "installer/error_info.h"
 
 namespace installer {
 

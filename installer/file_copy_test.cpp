@@ -31,20 +31,20 @@ TEST_F(FileCopyTest, AMissingSourceIsAnOpenErrorThatRetryOpensAgain) {
   sink_.answers = {Recovery::kRetry, Recovery::kRetry};
   int raised = 0;
   // The file turns up while the second alert is showing.
-  sink_.on_raise = [&](const StepError&) {
+  sink_.on_raise = [&](const ErrorInfo&) {
     if (++raised == 2) files_.AddFile("BLARONS.EXE", "late");
   };
 
   EXPECT_EQ(CopyFile(files_, sink_, "BLARONS.EXE", "C:\\BLARON\\BLARONS.EXE"), CopyOutcome::kCopied);
   ASSERT_EQ(sink_.errors.size(), 2u);
-  const StepError& e = sink_.errors[0];
-  EXPECT_EQ(e.generic_code, generic_code::kOpenError);
-  EXPECT_EQ(e.service_name, "BASE");
-  EXPECT_EQ(e.service_code, 2012);
-  EXPECT_EQ(e.dos_error, dos_error::kFileNotFound);
-  EXPECT_EQ(e.file_name, "BLARONS.EXE");
-  EXPECT_TRUE(e.retry_allowed);
-  EXPECT_TRUE(e.default_allowed);
+  const ErrorInfo& e = sink_.errors[0];
+  EXPECT_EQ(e.genericCode, GenericCode::kOpenError);
+  EXPECT_EQ(e.serviceName, "BASE");
+  EXPECT_EQ(e.serviceCode, 2012);
+  EXPECT_EQ(e.dosError, dos_error::kFileNotFound);
+  EXPECT_EQ(e.fileName, "BLARONS.EXE");
+  EXPECT_TRUE(e.retryAllowed);
+  EXPECT_TRUE(e.defaultAllowed);
   EXPECT_EQ(files_.Content("C:\\BLARON\\BLARONS.EXE"), "late");
 }
 
@@ -60,9 +60,9 @@ TEST_F(FileCopyTest, ASourceHeldByAnotherProgramIsReportedAsSharingViolation) {
   files_.AddDirectory("C:\\BLARON");
   EXPECT_EQ(CopyFile(files_, sink_, "BLARONS.EXE", "C:\\BLARON\\BLARONS.EXE"), CopyOutcome::kGivenUp);
   ASSERT_EQ(sink_.errors.size(), 1u);
-  EXPECT_EQ(sink_.errors[0].generic_code, generic_code::kOpenError);
-  EXPECT_EQ(sink_.errors[0].dos_error, dos_error::kSharingViolation);
-  EXPECT_TRUE(sink_.errors[0].default_allowed);
+  EXPECT_EQ(sink_.errors[0].genericCode, GenericCode::kOpenError);
+  EXPECT_EQ(sink_.errors[0].dosError, dos_error::kSharingViolation);
+  EXPECT_TRUE(sink_.errors[0].defaultAllowed);
 }
 
 TEST_F(FileCopyTest, ATargetThatCannotBeCreatedIsACreateErrorNamingTheTarget) {
@@ -90,10 +90,10 @@ TEST_F(FileCopyTest, ATargetThatCannotBeCreatedIsACreateErrorNamingTheTarget) {
     c.arrange(files);
     EXPECT_EQ(CopyFile(files, sink, "BLARON.DAT", "C:\\BLARON\\BLARON.DAT"), CopyOutcome::kGivenUp);
     ASSERT_EQ(sink.errors.size(), 1u);
-    EXPECT_EQ(sink.errors[0].generic_code, generic_code::kCreateError);
-    EXPECT_EQ(sink.errors[0].service_code, 2012);
-    EXPECT_EQ(sink.errors[0].dos_error, c.dos_error);
-    EXPECT_EQ(sink.errors[0].file_name, "C:\\BLARON\\BLARON.DAT");
+    EXPECT_EQ(sink.errors[0].genericCode, GenericCode::kCreateError);
+    EXPECT_EQ(sink.errors[0].serviceCode, 2012);
+    EXPECT_EQ(sink.errors[0].dosError, c.dos_error);
+    EXPECT_EQ(sink.errors[0].fileName, "C:\\BLARON\\BLARON.DAT");
   }
 }
 
@@ -104,14 +104,14 @@ TEST_F(FileCopyTest, AFullDiskIsAWriteErrorWhoseRetryWritesTheRestOfTheBlock) {
   files_.AddDirectory("C:\\BLARON");
   files_.disk_free = 1000;
   sink_.answers = {Recovery::kRetry};
-  sink_.on_raise = [&](const StepError&) { files_.disk_free = 1000000; };
+  sink_.on_raise = [&](const ErrorInfo&) { files_.disk_free = 1000000; };
 
   EXPECT_EQ(CopyFile(files_, sink_, "BLARON.DAT", "C:\\BLARON\\BLARON.DAT"), CopyOutcome::kCopied);
   ASSERT_EQ(sink_.errors.size(), 1u);
-  EXPECT_EQ(sink_.errors[0].generic_code, generic_code::kWriteError);
-  EXPECT_EQ(sink_.errors[0].service_code, 2016);
-  EXPECT_EQ(sink_.errors[0].dos_error, 0);
-  EXPECT_EQ(sink_.errors[0].file_name, "C:\\BLARON\\BLARON.DAT");
+  EXPECT_EQ(sink_.errors[0].genericCode, GenericCode::kWriteError);
+  EXPECT_EQ(sink_.errors[0].serviceCode, 2016);
+  EXPECT_EQ(sink_.errors[0].dosError, 0);
+  EXPECT_EQ(sink_.errors[0].fileName, "C:\\BLARON\\BLARON.DAT");
   EXPECT_EQ(files_.Content("C:\\BLARON\\BLARON.DAT"), content);
 }
 
@@ -138,7 +138,7 @@ TEST_F(FileCopyTest, TheTargetStaysWholeUntilTheCopyIsComplete) {
   files_.AddFile("C:\\BLARON\\BLARON.CFG", "old table");
   files_.disk_free = kCopyBlockBytes;
   // While the alert shows, the old table is still in place.
-  sink_.on_raise = [&](const StepError&) {
+  sink_.on_raise = [&](const ErrorInfo&) {
     EXPECT_EQ(files_.Content("C:\\BLARON\\BLARON.CFG"), "old table");
     EXPECT_EQ(files_.pending_copies, 1);
     files_.disk_free.reset();

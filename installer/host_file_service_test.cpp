@@ -344,7 +344,7 @@ TEST_F(HostFileServiceTest, ACopyGivenUpAfterAShortWriteIsPutInPlaceAndOtherwise
     RecordingErrorSink sink;
     CopyOutcome outcome = CopyFile(files_, sink, "BLARON.DAT", "C:\\BLARON.DAT");
     return outcome == CopyOutcome::kGivenUp && sink.errors.size() == 1 &&
-                   sink.errors[0].generic_code == generic_code::kWriteError
+                   sink.errors[0].genericCode == GenericCode::kWriteError
                ? 0
                : 1;
   });

@@ -19,14 +19,14 @@ bool FileExistsForStep(DosFileService& files, ErrorSink& sink, const std::string
   for (;;) {
     DosFind find = files.FileExists(dos_path);
     if (find.dos_error == dos_error::kNone) return find.found;
-    StepError e;
-    e.generic_code = generic_code::kOpenError;
-    e.dos_error = find.dos_error;
-    e.retry_allowed = true;
-    e.default_allowed = true;
-    e.service_code = 2012;
-    e.service_name = "BASE";
-    e.file_name = dos_path;
+    ErrorInfo e;
+    e.genericCode = GenericCode::kOpenError;
+    e.dosError = find.dos_error;
+    e.retryAllowed = true;
+    e.defaultAllowed = true;
+    e.serviceCode = 2012;
+    e.serviceName = "BASE";
+    e.fileName = dos_path;
     e.built_ins = {kFileExistsBuiltIn};
     if (sink.Raise(e) == Recovery::kDefault) return when_given_up;
   }

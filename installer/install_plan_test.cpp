@@ -69,18 +69,18 @@ TEST(FileExistsForStepTest, ALookupThatFailsIsTheStepsOpenErrorNeverAnAbsentFile
     RecordingErrorSink sink;
     sink.answers = c.answers;
     // The second retry finds the directory readable again.
-    sink.on_raise = [&](const StepError&) {
+    sink.on_raise = [&](const ErrorInfo&) {
       if (sink.errors.size() == 2) files.lookup_errors.clear();
     };
     EXPECT_EQ(FileExistsForStep(files, sink, "C:\\BLARON\\BLARON.CFG", c.when_given_up), c.expected);
     ASSERT_FALSE(sink.errors.empty());
-    const StepError& e = sink.errors[0];
-    EXPECT_EQ(e.generic_code, generic_code::kOpenError);
-    EXPECT_EQ(e.dos_error, dos_error::kGeneralFailure);
-    EXPECT_TRUE(e.retry_allowed);
-    EXPECT_TRUE(e.default_allowed);
-    EXPECT_EQ(e.service_name + "/" + std::to_string(e.service_code), "BASE/2012");
-    EXPECT_EQ(e.file_name, "C:\\BLARON\\BLARON.CFG");
+    const ErrorInfo& e = sink.errors[0];
+    EXPECT_EQ(e.genericCode, GenericCode::kOpenError);
+    EXPECT_EQ(e.dosError, dos_error::kGeneralFailure);
+    EXPECT_TRUE(e.retryAllowed);
+    EXPECT_TRUE(e.defaultAllowed);
+    EXPECT_EQ(e.serviceName + "/" + std::to_string(e.serviceCode), "BASE/2012");
+    EXPECT_EQ(e.fileName, "C:\\BLARON\\BLARON.CFG");
     files.lookup_errors = lookup;
   }
 }
@@ -92,7 +92,7 @@ TEST(FileExistsForStepTest, ADistributionFileThatCouldNotBeLookedForIsNotCalledM
   RecordingErrorSink sink;
   EXPECT_FALSE(DistributionIncomplete(files, sink));
   ASSERT_EQ(sink.errors.size(), 1u);
-  EXPECT_EQ(sink.errors[0].file_name, "BLARON.DAT");
+  EXPECT_EQ(sink.errors[0].fileName, "BLARON.DAT");
 }
 
 TEST(FileExistsForStepTest, AKeepDataCopyGivenUpOnALookupLeavesTheOldDataAndSkipsTheOptionalFile) {
@@ -180,7 +180,7 @@ TEST(CopyPackageTest, AFailedCopyGivenUpLetsTheOthersGoOn) {
   RecordingErrorSink sink;
   CopyPackage(files, sink, CopyVariant::kFresh);
   ASSERT_EQ(sink.errors.size(), 1u);
-  EXPECT_EQ(sink.errors[0].file_name, "SRVLIST.EXE");
+  EXPECT_EQ(sink.errors[0].fileName, "SRVLIST.EXE");
   EXPECT_EQ(files.Content("C:\\BLARON\\DOWNLOG.DAT"), "new DOWNLOG.DAT");
 }
 

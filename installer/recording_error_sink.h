@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
-#include "installer/step_error.h"
+#include "installer/error_info.h"
 
 namespace installer {
 
 class RecordingErrorSink final : public ErrorSink {
  public:
-  Recovery Raise(const StepError& error) override {
+  Recovery Raise(const ErrorInfo& error) override {
     errors.push_back(error);
     if (on_raise) on_raise(error);
     if (answers.empty()) return Recovery::kDefault;
@@ -22,9 +22,9 @@ class RecordingErrorSink final : public ErrorSink {
     return answer;
   }
 
-  std::vector<StepError> errors;
+  std::vector<ErrorInfo> errors;
   std::deque<Recovery> answers;
-  std::function<void(const StepError&)> on_raise;
+  std::function<void(const ErrorInfo&)> on_raise;
 };
 
 }  // namespace installer

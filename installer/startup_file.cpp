@@ -12,7 +12,7 @@ TextRead ReadTextFile(DosFileService& files, const std::string& dos_path) {
   TextRead result;
   DosOpen opened = files.Open(dos_path, OpenMode::kRead, Sharing::kShared);
   if (!opened.file) {
-    result.generic_code = generic_code::kOpenError;
+    result.generic_code = GenericCode::kOpenError;
     result.dos_error = opened.dos_error;
     return result;
   }
@@ -23,7 +23,7 @@ TextRead ReadTextFile(DosFileService& files, const std::string& dos_path) {
   std::vector<std::uint8_t> bytes(kTextLimit + 2);
   DosIo io = opened.file->ReadAt(0, bytes);
   if (io.dos_error != 0) {
-    result.generic_code = generic_code::kReadError;
+    result.generic_code = GenericCode::kReadError;
     result.dos_error = io.dos_error;
     return result;
   }
@@ -40,14 +40,14 @@ TextRead ReadTextFileForStep(DosFileService& files, ErrorSink& sink, const std::
   for (;;) {
     TextRead read = ReadTextFile(files, dos_path);
     if (read.readable) return read;
-    StepError e;
-    e.generic_code = read.generic_code;
-    e.dos_error = read.dos_error;
-    e.retry_allowed = true;
-    e.default_allowed = true;
-    e.service_code = read.generic_code == generic_code::kOpenError ? 2012 : 2011;
-    e.service_name = "BASE";
-    e.file_name = dos_path;
+    ErrorInfo e;
+    e.genericCode = read.generic_code;
+    e.dosError = read.dos_error;
+    e.retryAllowed = true;
+    e.defaultAllowed = true;
+    e.serviceCode = read.generic_code == GenericCode::kOpenError ? 2012 : 2011;
+    e.serviceName = "BASE";
+    e.fileName = dos_path;
     if (sink.Raise(e) == Recovery::kDefault) return read;
   }
 }
@@ -71,10 +71,10 @@ int ModifyStartupText(DosFileService& files, ErrorSink& sink, const std::string&
   CopyFile(files, sink, kStartupFile, kStartupBackup, CopyPermissions::kLikeSource);
   step(StartupStep::kJoin);
   if (aein.size() + kNewLine.size() > kTextLimit) {
-    StepError e;
-    e.generic_code = generic_code::kStringOverflow;
-    e.service_code = 1209;
-    e.service_name = "BASE";
+    ErrorInfo e;
+    e.genericCode = GenericCode::kStringOverflow;
+    e.serviceCode = 1209;
+    e.serviceName = "BASE";
     e.operation = '+';
     sink.Raise(e);
     // The alert offers only Quit; should it ever come back, the old file stays.

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "installer/dos_file_service.h"
-#include "installer/step_error.h"
+#include "installer/error_info.h"
 
 namespace installer {
 
@@ -29,7 +29,7 @@ struct TextRead {
   std::string text;
   // When not readable: the open (kOpenError) or the read (kReadError)
   // failed, with the DOS error of that call.
-  int generic_code = 0;
+  GenericCode generic_code{};
   int dos_error = dos_error::kNone;
 };
 

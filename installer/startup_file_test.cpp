@@ -74,13 +74,13 @@ TEST_F(ModifyStartupTextTest, ATextThatWouldOverflowRaisesStringOverflowAfterThe
   files_.AddFile(kStartupFile, old);
   EXPECT_EQ(ModifyStartupText(files_, sink_, old), 0);
   ASSERT_EQ(sink_.errors.size(), 1u);
-  const StepError& e = sink_.errors[0];
-  EXPECT_EQ(e.generic_code, generic_code::kStringOverflow);
-  EXPECT_EQ(e.service_name, "BASE");
-  EXPECT_EQ(e.service_code, 1209);
+  const ErrorInfo& e = sink_.errors[0];
+  EXPECT_EQ(e.genericCode, GenericCode::kStringOverflow);
+  EXPECT_EQ(e.serviceName, "BASE");
+  EXPECT_EQ(e.serviceCode, 1209);
   EXPECT_EQ(e.operation, "+");
-  EXPECT_FALSE(e.retry_allowed);
-  EXPECT_FALSE(e.default_allowed);
+  EXPECT_FALSE(e.retryAllowed);
+  EXPECT_FALSE(e.defaultAllowed);
   EXPECT_EQ(files_.Content(kStartupBackup), old);
   EXPECT_EQ(files_.Content(kStartupFile), old);
 }
@@ -118,8 +118,8 @@ TEST_F(ModifyStartupTextTest, ABackupGivenUpStillChangesTheFile) {
   files_.Find(kStartupBackup)->read_only = true;
   EXPECT_EQ(ModifyStartupText(files_, sink_, "REM\r\n"), 1);
   ASSERT_EQ(sink_.errors.size(), 1u);
-  EXPECT_EQ(sink_.errors[0].generic_code, generic_code::kCreateError);
-  EXPECT_EQ(sink_.errors[0].file_name, kStartupBackup);
+  EXPECT_EQ(sink_.errors[0].genericCode, GenericCode::kCreateError);
+  EXPECT_EQ(sink_.errors[0].fileName, kStartupBackup);
   EXPECT_EQ(files_.Content(kStartupBackup), "older");
 }
 

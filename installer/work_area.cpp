@@ -5,13 +5,13 @@
 namespace installer {
 namespace {
 
-StepError TableError(int generic, int service_code, int dos_error, std::string file_name) {
-  StepError e;
-  e.generic_code = generic;
-  e.dos_error = dos_error;
-  e.service_code = service_code;
-  e.service_name = kTableServiceName;
-  e.file_name = std::move(file_name);
+ErrorInfo TableError(GenericCode generic, int service_code, int dos_error, std::string file_name) {
+  ErrorInfo e;
+  e.genericCode = generic;
+  e.dosError = dos_error;
+  e.serviceCode = service_code;
+  e.serviceName = kTableServiceName;
+  e.fileName = std::move(file_name);
   e.built_ins = {kUseBuiltIn};
   return e;
 }
@@ -43,20 +43,20 @@ void WorkArea::Use(const std::string& dos_path) {
       path_ = dos_path;
       return;
     }
-    StepError e;
+    ErrorInfo e;
     switch (opened.failure) {
       case DbfTable::Failure::kOpen:
-        e = TableError(generic_code::kOpenError, 1001, opened.dos_error, opened.file_name);
-        e.retry_allowed = e.default_allowed = true;
+        e = TableError(GenericCode::kOpenError, 1001, opened.dos_error, opened.file_name);
+        e.retryAllowed = e.defaultAllowed = true;
         break;
       case DbfTable::Failure::kMemoOpen:
-        e = TableError(generic_code::kOpenError, 1002, opened.dos_error, opened.file_name);
-        e.retry_allowed = e.default_allowed = true;
+        e = TableError(GenericCode::kOpenError, 1002, opened.dos_error, opened.file_name);
+        e.retryAllowed = e.defaultAllowed = true;
         break;
       case DbfTable::Failure::kBadHeader:
       case DbfTable::Failure::kBadFieldList:
       case DbfTable::Failure::kNone:
-        e = TableError(generic_code::kCorruptionDetected, 1012, 0, opened.file_name);
+        e = TableError(GenericCode::kCorruptionDetected, 1012, 0, opened.file_name);
         break;
     }
     // Only Retry opens again; anything else leaves the table closed.
@@ -67,11 +67,11 @@ void WorkArea::Use(const std::string& dos_path) {
 std::optional<std::size_t> WorkArea::FieldOf(std::string_view name, std::vector<std::string> built_ins) {
   for (;;) {
     if (auto index = table_->FieldIndex(name)) return index;
-    StepError e;
-    e.generic_code = generic_code::kVariableDoesNotExist;
-    e.retry_allowed = true;
-    e.service_code = 1003;
-    e.service_name = "BASE";
+    ErrorInfo e;
+    e.genericCode = GenericCode::kVariableDoesNotExist;
+    e.retryAllowed = true;
+    e.serviceCode = 1003;
+    e.serviceName = "BASE";
     e.operation = std::string(name);
     e.built_ins = built_ins;
     if (sink_.Raise(e) != Recovery::kRetry) return std::nullopt;
@@ -82,11 +82,11 @@ bool WorkArea::Locate(std::string_view key) {
   found_.reset();
   if (!table_) {
     for (const char* step : {kLocateBuiltIn, kGoTopBuiltIn}) {
-      StepError e;
-      e.generic_code = generic_code::kWorkareaNotInUse;
-      e.default_allowed = true;
-      e.service_code = 2001;
-      e.service_name = "DBCMD";
+      ErrorInfo e;
+      e.genericCode = GenericCode::kWorkareaNotInUse;
+      e.defaultAllowed = true;
+      e.serviceCode = 2001;
+      e.serviceName = "DBCMD";
       e.operation = step;
       e.built_ins = {step};
       sink_.Raise(e);
@@ -110,8 +110,8 @@ void WorkArea::ReplaceValue(std::string_view value) {
   std::optional<std::size_t> val = FieldOf("BLVAL", {});
   if (!val) return;
   while (int dos = table_->SetValue(*found_, *val, value)) {
-    StepError e = TableError(generic_code::kWriteError, 1011, dos, path_);
-    e.retry_allowed = e.default_allowed = true;
+    ErrorInfo e = TableError(GenericCode::kWriteError, 1011, dos, path_);
+    e.retryAllowed = e.defaultAllowed = true;
     e.built_ins.clear();
     if (sink_.Raise(e) != Recovery::kRetry) return;
   }
@@ -122,8 +122,8 @@ void WorkArea::CloseAll() {
   if (!table_) return;
   if (int dos = table_->Close(calendar_.Today()); dos != 0) {
     // The table is closed either way: a retry has nothing left to write.
-    StepError e = TableError(generic_code::kWriteError, 1011, dos, path_);
-    e.default_allowed = true;
+    ErrorInfo e = TableError(GenericCode::kWriteError, 1011, dos, path_);
+    e.defaultAllowed = true;
     e.built_ins = {"DBCLOSEALL"};
     sink_.Raise(e);
   }

@@ -13,7 +13,7 @@
 #include "installer/calendar.h"
 #include "installer/dbf_table.h"
 #include "installer/dos_file_service.h"
-#include "installer/step_error.h"
+#include "installer/error_info.h"
 
 namespace installer {
 

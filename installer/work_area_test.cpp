@@ -197,20 +197,20 @@ TEST_F(WorkAreaTest, OpenFailuresGoToTheAlertWithTheOptionsOfTheStep) {
     area.Use(kTable);
     EXPECT_FALSE(area.IsOpen());
     ASSERT_EQ(sink.errors.size(), 1u);
-    const StepError& e = sink.errors[0];
-    EXPECT_EQ(e.generic_code, c.generic);
-    EXPECT_EQ(e.service_code, c.service_code);
-    EXPECT_EQ(e.service_name, c.service);
-    EXPECT_EQ(e.dos_error, c.dos);
-    EXPECT_EQ(e.file_name, c.file);
-    EXPECT_EQ(e.retry_allowed, c.retry);
-    EXPECT_EQ(e.default_allowed, c.dflt);
+    const ErrorInfo& e = sink.errors[0];
+    EXPECT_EQ(static_cast<int>(e.genericCode), c.generic);
+    EXPECT_EQ(e.serviceCode, c.service_code);
+    EXPECT_EQ(e.serviceName, c.service);
+    EXPECT_EQ(e.dosError, c.dos);
+    EXPECT_EQ(e.fileName, c.file);
+    EXPECT_EQ(e.retryAllowed, c.retry);
+    EXPECT_EQ(e.defaultAllowed, c.dflt);
   }
 }
 
 TEST_F(WorkAreaTest, RetryOpensTheTableAgain) {
   sink_.answers = {Recovery::kRetry};
-  sink_.on_raise = [&](const StepError&) { files_.AddFile(kTable, DbfBuilder().Add({"PDISABLE", "Y"}).Build()); };
+  sink_.on_raise = [&](const ErrorInfo&) { files_.AddFile(kTable, DbfBuilder().Add({"PDISABLE", "Y"}).Build()); };
   area_.Use(kTable);
   EXPECT_TRUE(area_.IsOpen());
   EXPECT_EQ(sink_.errors.size(), 1u);
@@ -233,13 +233,13 @@ TEST_F(WorkAreaTest, EverySearchOfAClosedTableRaisesWorkareaNotInUseTwiceAndFind
   const char* steps[] = {kLocateBuiltIn, kGoTopBuiltIn};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    const StepError& e = sink_.errors[static_cast<std::size_t>(i)];
-    EXPECT_EQ(e.generic_code, generic_code::kWorkareaNotInUse);
-    EXPECT_EQ(e.service_name, "DBCMD");
-    EXPECT_EQ(e.service_code, 2001);
+    const ErrorInfo& e = sink_.errors[static_cast<std::size_t>(i)];
+    EXPECT_EQ(e.genericCode, GenericCode::kWorkareaNotInUse);
+    EXPECT_EQ(e.serviceName, "DBCMD");
+    EXPECT_EQ(e.serviceCode, 2001);
     EXPECT_EQ(e.operation, steps[i]);
-    EXPECT_FALSE(e.retry_allowed);
-    EXPECT_TRUE(e.default_allowed);
+    EXPECT_FALSE(e.retryAllowed);
+    EXPECT_TRUE(e.defaultAllowed);
   }
   area_.ReplaceValue("N");
   EXPECT_EQ(sink_.errors.size(), 2u);
@@ -253,12 +253,12 @@ TEST_F(WorkAreaTest, ATableWithoutTheNameFieldReportsAMissingVariable) {
   ASSERT_TRUE(area_.IsOpen());
   EXPECT_FALSE(area_.Locate("PDISABLE"));
   ASSERT_EQ(sink_.errors.size(), 1u);
-  EXPECT_EQ(sink_.errors[0].generic_code, generic_code::kVariableDoesNotExist);
-  EXPECT_EQ(sink_.errors[0].service_name, "BASE");
-  EXPECT_EQ(sink_.errors[0].service_code, 1003);
+  EXPECT_EQ(sink_.errors[0].genericCode, GenericCode::kVariableDoesNotExist);
+  EXPECT_EQ(sink_.errors[0].serviceName, "BASE");
+  EXPECT_EQ(sink_.errors[0].serviceCode, 1003);
   EXPECT_EQ(sink_.errors[0].operation, "BLPARM");
-  EXPECT_TRUE(sink_.errors[0].retry_allowed);
-  EXPECT_FALSE(sink_.errors[0].default_allowed);
+  EXPECT_TRUE(sink_.errors[0].retryAllowed);
+  EXPECT_FALSE(sink_.errors[0].defaultAllowed);
 }
 
 }  // namespace
