@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "installer/fake_dos_file_service.h"
-#include "installer/install_plan.h"
-#include "installer/work_area.h"
+#include "installer/files/install_plan.h"
+#include "installer/files/work_area.h"
+#include "installer/testing/fake_dos_file_service.h"
 
 namespace {
 

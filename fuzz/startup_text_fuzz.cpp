@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "installer/fake_dos_file_service.h"
-#include "installer/startup_file.h"
+#include "installer/files/startup_file.h"
+#include "installer/testing/fake_dos_file_service.h"
 
 namespace {
 

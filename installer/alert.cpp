@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "installer/dos_file_service.h"
+#include "installer/files/dos_file_service.h"
 
 namespace installer {
 namespace {

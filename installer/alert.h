@@ -1,7 +1,7 @@
 #pragma once
 // The unexpected-error alert: the one handler for every error of a file copy,
 // the configuration table or a text operation that a stage does not test
-// itself (error_info.h says how a step raises one).
+// itself (files/error_info.h says how a step raises one).
 //
 // "Quit" does not return: the terminal is given back, the message and the
 // call trace go to standard error and the program ends with exit code 1.
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "installer/call_trace.h"
-#include "installer/error_info.h"
-#include "installer/ui.h"
+#include "installer/files/error_info.h"
+#include "installer/screen/ui.h"
 
 namespace installer {
 

@@ -5,7 +5,7 @@
 
 #include "installer/alert.h"
 #include "installer/call_trace.h"
-#include "installer/error_info.h"
+#include "installer/files/error_info.h"
 
 namespace installer {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/headless_terminal.h"
-#include "installer/screen_test_support.h"
+#include "installer/screen/headless_terminal.h"
+#include "installer/testing/screen_test_support.h"
 
 namespace installer {
 namespace {

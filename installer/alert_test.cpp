@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "installer/dos_file_service.h"
-#include "installer/headless_terminal.h"
-#include "installer/screen_test_support.h"
+#include "installer/files/dos_file_service.h"
+#include "installer/screen/headless_terminal.h"
+#include "installer/testing/screen_test_support.h"
 
 namespace installer {
 namespace {

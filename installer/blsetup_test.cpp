@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/headless_terminal.h"
-#include "installer/screen_test_support.h"
+#include "installer/screen/headless_terminal.h"
+#include "installer/testing/screen_test_support.h"
 
 namespace installer {
 namespace {

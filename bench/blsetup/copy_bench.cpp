@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/drive_map.h"
-#include "installer/file_copy.h"
-#include "installer/host_file_service.h"
+#include "installer/files/drive_map.h"
+#include "installer/files/file_copy.h"
+#include "installer/files/host_file_service.h"
 
 extern char** environ;
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "hostio/speaker.h"
+#include "modemprobe/host/real_clock.h"
 #include "modemprobe/probe.h"
-#include "modemprobe/real_clock.h"
 #include "modemprobe/tune_player.h"
 
 namespace {
