@@ -54,9 +54,9 @@ TEST_F(WorkAreaTest, FindsTheFirstRecordWhoseTrimmedNameBeginsWithTheKeyDeletedO
     }
   }
   area_.CloseAll();
-  EXPECT_EQ(Value(1), "found COMMPORT" + std::string(16, ' '));
-  EXPECT_EQ(Value(2), "c" + std::string(29, ' '));
-  EXPECT_EQ(Value(4), "found DPREFIX" + std::string(17, ' '));
+  EXPECT_EQ(Value(1), std::string("found COMMPORT").append(16, ' '));
+  EXPECT_EQ(Value(2), std::string("c").append(29, ' '));
+  EXPECT_EQ(Value(4), std::string("found DPREFIX").append(17, ' '));
   EXPECT_TRUE(sink_.errors.empty());
 }
 

@@ -21,7 +21,7 @@ struct EditCase {
 
 std::string WithCursor(const FieldEditor& editor) {
   std::string out = editor.text();
-  out.insert(static_cast<size_t>(editor.cursor()), "^");
+  out.insert(static_cast<size_t>(editor.cursor()), 1, '^');
   return out;
 }
 

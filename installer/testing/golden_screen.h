@@ -43,8 +43,8 @@ inline std::string GoldenDiff(const std::string& expected, const std::string& ac
     const std::string* w = i < want.size() ? &want[i] : nullptr;
     const std::string* g = i < got.size() ? &got[i] : nullptr;
     if (w && g && *w == *g) continue;
-    if (w) diff += "-" + std::to_string(i + 1) + ": " + *w + "\n";
-    if (g) diff += "+" + std::to_string(i + 1) + ": " + *g + "\n";
+    if (w) diff.append("-").append(std::to_string(i + 1)).append(": ").append(*w).append("\n");
+    if (g) diff.append("+").append(std::to_string(i + 1)).append(": ").append(*g).append("\n");
   }
   return diff;
 }
