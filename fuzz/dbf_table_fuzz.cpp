@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "installer/fake_dos_file_service.h"
-#include "installer/install_plan.h"
-#include "installer/work_area.h"
+#include "installer/files/install_plan.h"
+#include "installer/files/work_area.h"
+#include "installer/testing/fake_dos_file_service.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using namespace installer;
 
 class DefaultingSink final : public ErrorSink {
  public:
-  Recovery Raise(const StepError&) override { return Recovery::kDefault; }
+  Recovery Raise(const ErrorInfo&) override { return Recovery::kDefault; }
 };
 
 // Where BLVAL sits in each record, read from the header independently of

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "installer/keys.h"
+#include "installer/screen/keys.h"
 
 namespace {
 

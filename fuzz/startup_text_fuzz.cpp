@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "installer/fake_dos_file_service.h"
-#include "installer/startup_file.h"
+#include "installer/files/startup_file.h"
+#include "installer/testing/fake_dos_file_service.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using namespace installer;
 
 class DefaultingSink final : public ErrorSink {
  public:
-  Recovery Raise(const StepError&) override { return Recovery::kDefault; }
+  Recovery Raise(const ErrorInfo&) override { return Recovery::kDefault; }
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "installer/files/dos_file_service.h"
+
 namespace installer {
 namespace {
 
@@ -45,28 +47,41 @@ std::vector<std::string> BreakLines(std::string_view text, int limit, int max_li
 
 }  // namespace
 
-std::string StandardDescription(std::uint16_t genericCode) {
-  switch (genericCode) {
-    case kStringOverflow: return "String overflow";
-    case kVariableDoesNotExist: return "Variable does not exist";
-    case kCreateError: return "Create error";
-    case kOpenError: return "Open error";
-    case kWriteError: return "Write error";
-    case kCorruptionDetected: return "Corruption detected";
-    case kWorkareaNotInUse: return "Workarea not in use";
-    default: return "";
-  }
-}
-
 std::string ErrorMessage(const ErrorInfo& info) {
   std::string message = "Error " + info.serviceName + "/" + std::to_string(info.serviceCode) + "  " +
-                        (info.description.empty() ? StandardDescription(info.genericCode) : info.description);
+                        std::string(info.description());
   if (!info.fileName.empty()) {
     message += ": " + info.fileName;
   } else if (!info.operation.empty()) {
     message += ": " + info.operation;
   }
   return message;
+}
+
+std::string_view OptionText(AlertOption option) {
+  switch (option) {
+    case AlertOption::kQuit: return "Quit";
+    case AlertOption::kRetry: return "Retry";
+    case AlertOption::kDefault: return "Default";
+  }
+  return {};
+}
+
+AlertDecision DecideAlert(const ErrorInfo& info) {
+  AlertDecision decision;
+  // A file that another program holds is given up without a word where the
+  // step may be given up.
+  if (info.genericCode == GenericCode::kOpenError && info.dosError == dos_error::kSharingViolation &&
+      info.defaultAllowed) {
+    decision.silent = Recovery::kDefault;
+    return decision;
+  }
+  decision.options.push_back(AlertOption::kQuit);
+  if (info.retryAllowed) decision.options.push_back(AlertOption::kRetry);
+  if (info.defaultAllowed) decision.options.push_back(AlertOption::kDefault);
+  decision.text = ErrorMessage(info);
+  if (info.dosError != 0) decision.text += ";(DOS Error " + std::to_string(info.dosError) + ")";
+  return decision;
 }
 
 AlertLayout LayoutAlert(std::string_view text, const std::vector<std::string>& options) {
@@ -106,22 +121,18 @@ AlertLayout LayoutAlert(std::string_view text, const std::vector<std::string>& o
 
 ErrorHandler::ErrorHandler(Ui& ui, const CallTrace& trace) : ui_(ui), trace_(trace) {}
 
-ErrorAnswer ErrorHandler::raiseError(const ErrorInfo& info) {
-  if (info.genericCode == kOpenError && info.dosError == kDosSharingViolation && info.defaultAllowed) {
-    return ErrorAnswer::kDefault;
-  }
-  std::vector<std::string> options = {"Quit"};
-  if (info.retryAllowed) options.push_back("Retry");
-  if (info.defaultAllowed) options.push_back("Default");
-
-  std::string text = ErrorMessage(info);
-  if (info.dosError != 0) text += ";(DOS Error " + std::to_string(info.dosError) + ")";
-
+Recovery ErrorHandler::raiseError(const ErrorInfo& info) {
+  const AlertDecision decision = DecideAlert(info);
+  if (decision.silent) return *decision.silent;
+  std::vector<std::string> texts;
+  for (AlertOption option : decision.options) texts.emplace_back(OptionText(option));
   int choice = 0;
-  while (choice == 0) choice = errorAlert(text, options);
-  const std::string& chosen = options[choice - 1];
-  if (chosen == "Retry") return ErrorAnswer::kRetry;
-  if (chosen == "Default") return ErrorAnswer::kDefault;
+  while (choice == 0) choice = errorAlert(decision.text, texts);
+  switch (decision.options[static_cast<std::size_t>(choice - 1)]) {
+    case AlertOption::kRetry: return Recovery::kRetry;
+    case AlertOption::kDefault: return Recovery::kDefault;
+    case AlertOption::kQuit: break;
+  }
   Quit(info);
 }
 

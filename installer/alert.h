@@ -1,66 +1,37 @@
 #pragma once
 // The unexpected-error alert: the one handler for every error of a file copy,
 // the configuration table or a text operation that a stage does not test
-// itself.
-//
-// A step that fails fills an ErrorInfo and calls raiseError:
-//
-//   ErrorInfo info;
-//   info.genericCode = kOpenError;        // description filled in from it
-//   info.dosError = 2;
-//   info.retryAllowed = info.defaultAllowed = true;
-//   info.serviceName = "BASE";
-//   info.serviceCode = 2012;
-//   info.fileName = "BLARONS.EXE";
-//   switch (errors.raiseError(info)) {
-//     case ErrorAnswer::kRetry: ...repeat the step...
-//     case ErrorAnswer::kDefault: ...give the step up...
-//   }
+// itself (files/error_info.h says how a step raises one).
 //
 // "Quit" does not return: the terminal is given back, the message and the
 // call trace go to standard error and the program ends with exit code 1.
 
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "installer/call_trace.h"
-#include "installer/ui.h"
+#include "installer/files/error_info.h"
+#include "installer/screen/ui.h"
 
 namespace installer {
 
-// Generic codes of the errors the installer's steps raise.
-inline constexpr std::uint16_t kStringOverflow = 3;
-inline constexpr std::uint16_t kVariableDoesNotExist = 14;
-inline constexpr std::uint16_t kCreateError = 20;
-inline constexpr std::uint16_t kOpenError = 21;
-inline constexpr std::uint16_t kWriteError = 24;
-inline constexpr std::uint16_t kCorruptionDetected = 32;
-inline constexpr std::uint16_t kWorkareaNotInUse = 35;
-
-// The DOS error for a file that another program holds (sharing violation).
-inline constexpr std::uint16_t kDosSharingViolation = 32;
-
-// The standard text of a generic code ("Open error"); empty for others.
-std::string StandardDescription(std::uint16_t genericCode);
-
-struct ErrorInfo {
-  std::uint16_t genericCode = 0;
-  std::uint16_t dosError = 0;  // 0: DOS reported none
-  bool retryAllowed = false;
-  bool defaultAllowed = false;
-  std::uint16_t serviceCode = 0;
-  std::string serviceName;  // "BASE", "DBCMD" or the table driver's name
-  std::string description;  // left empty: StandardDescription(genericCode)
-  std::string operation;    // the operation or variable concerned, or empty
-  std::string fileName;     // the file as the step resolved it, or empty
-};
-
-enum class ErrorAnswer { kRetry, kDefault };
-
 // "Error BASE/2012  Open error: BLARONS.EXE"
 std::string ErrorMessage(const ErrorInfo& info);
+
+enum class AlertOption { kQuit, kRetry, kDefault };
+std::string_view OptionText(AlertOption option);  // "Quit"
+
+// What raiseError does with an error: answer at once without a word, or show
+// the alert with `text` (";" before the DOS error's line) until one of
+// `options` is chosen.
+struct AlertDecision {
+  std::optional<Recovery> silent;
+  std::string text;
+  std::vector<AlertOption> options;  // "Quit" first, then those the step allows
+};
+AlertDecision DecideAlert(const ErrorInfo& info);
 
 // Where the alert box stands and how its text is laid out; pure, for tests.
 struct AlertLayout {
@@ -78,9 +49,9 @@ class ErrorHandler {
  public:
   ErrorHandler(Ui& ui, const CallTrace& trace);
 
-  // The decision: a held file that may be skipped is skipped silently;
-  // otherwise the alert until an option is chosen. Quit does not return.
-  ErrorAnswer raiseError(const ErrorInfo& info);
+  // DecideAlert's answer, or the alert until an option is chosen. Quit does
+  // not return.
+  Recovery raiseError(const ErrorInfo& info);
   // Shows the box with `text` (";" breaks lines) and up to four options;
   // returns the chosen option's number (1-based), or 0 for Esc. The screen
   // under the box is put back.

@@ -2,38 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/headless_terminal.h"
-#include "installer/screen_test_support.h"
+#include "installer/screen/headless_terminal.h"
+#include "installer/testing/screen_test_support.h"
 
 namespace installer {
 namespace {
 
-StepError MissingNameField() {
-  StepError e;
-  e.generic_code = generic_code::kVariableDoesNotExist;
-  e.retry_allowed = true;
-  e.service_code = 1003;
-  e.service_name = "BASE";
+ErrorInfo MissingNameField() {
+  ErrorInfo e;
+  e.genericCode = GenericCode::kVariableDoesNotExist;
+  e.retryAllowed = true;
+  e.serviceCode = 1003;
+  e.serviceName = "BASE";
   e.operation = "BLPARM";
   e.built_ins = {"(b)BLSETUP", "__DBLOCATE"};
   return e;
-}
-
-TEST(AlertErrorSinkTest, AStepErrorBecomesTheAlertsErrorInfo) {
-  StepError e;
-  e.generic_code = generic_code::kOpenError;
-  e.dos_error = 2;
-  e.retry_allowed = e.default_allowed = true;
-  e.service_code = 2012;
-  e.service_name = "BASE";
-  e.file_name = "BLARONS.EXE";
-  ErrorInfo info = ToErrorInfo(e);
-  EXPECT_EQ(ErrorMessage(info), "Error BASE/2012  Open error: BLARONS.EXE");
-  EXPECT_EQ(info.dosError, 2);
-  EXPECT_TRUE(info.retryAllowed);
-  EXPECT_TRUE(info.defaultAllowed);
-  e.generic_code = generic_code::kReadError;
-  EXPECT_EQ(ErrorMessage(ToErrorInfo(e)), "Error BASE/2012  Read error: BLARONS.EXE");
 }
 
 TEST(AlertErrorSinkTest, RetryAndDefaultComeBackAndTheBuiltInLevelsLeaveTheTrace) {
@@ -44,8 +27,8 @@ TEST(AlertErrorSinkTest, RetryAndDefaultComeBackAndTheBuiltInLevelsLeaveTheTrace
   ErrorHandler errors(ui, trace);
   AlertErrorSink sink(errors, trace);
   TraceLevel blsetup(trace, "BLSETUP", 40);
-  StepError e = MissingNameField();
-  e.default_allowed = true;
+  ErrorInfo e = MissingNameField();
+  e.defaultAllowed = true;
   EXPECT_EQ(sink.Raise(e), Recovery::kRetry);
   EXPECT_EQ(sink.Raise(e), Recovery::kDefault);
   ASSERT_EQ(trace.ActiveLevels().size(), 1u);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
-#include "installer/headless_terminal.h"
-#include "installer/screen_test_support.h"
+#include "installer/files/dos_file_service.h"
+#include "installer/screen/headless_terminal.h"
+#include "installer/testing/screen_test_support.h"
 
 namespace installer {
 namespace {
@@ -13,7 +15,7 @@ namespace {
 // The copy whose source is missing.
 ErrorInfo MissingSource() {
   ErrorInfo info;
-  info.genericCode = kOpenError;
+  info.genericCode = GenericCode::kOpenError;
   info.dosError = 2;
   info.retryAllowed = true;
   info.defaultAllowed = true;
@@ -51,17 +53,68 @@ TEST_F(AlertTest, TheMessageOfACopyWhoseSourceIsMissing) {
   ErrorInfo table = MissingSource();
   table.fileName.clear();
   table.operation = "BLPARM";
-  table.genericCode = kVariableDoesNotExist;
+  table.genericCode = GenericCode::kVariableDoesNotExist;
   table.serviceCode = 1003;
   EXPECT_EQ(ErrorMessage(table), "Error BASE/1003  Variable does not exist: BLPARM");
   table.operation.clear();
   EXPECT_EQ(ErrorMessage(table), "Error BASE/1003  Variable does not exist");
 }
 
+TEST(AlertDecisionTest, EachErrorGetsItsAnswerOrItsTextAndOptions) {
+  constexpr auto kQuit = AlertOption::kQuit;
+  constexpr auto kRetry = AlertOption::kRetry;
+  constexpr auto kDefault = AlertOption::kDefault;
+  const struct {
+    const char* name;
+    GenericCode code;
+    int dos_error;
+    bool retry, dflt;
+    std::optional<Recovery> silent;
+    const char* text;
+    std::vector<AlertOption> options;
+  } cases[] = {
+      {"a held file that may be given up", GenericCode::kOpenError, dos_error::kSharingViolation, true, true,
+       Recovery::kDefault, "", {}},
+      {"a held file that may not be given up", GenericCode::kOpenError, dos_error::kSharingViolation, true, false,
+       std::nullopt, "Error BASE/2012  Open error: BLARONS.EXE;(DOS Error 32)", {kQuit, kRetry}},
+      {"sharing violation on a create", GenericCode::kCreateError, dos_error::kSharingViolation, true, true,
+       std::nullopt, "Error BASE/2012  Create error: BLARONS.EXE;(DOS Error 32)", {kQuit, kRetry, kDefault}},
+      {"a missing file", GenericCode::kOpenError, dos_error::kFileNotFound, true, true, std::nullopt,
+       "Error BASE/2012  Open error: BLARONS.EXE;(DOS Error 2)", {kQuit, kRetry, kDefault}},
+      {"default only", GenericCode::kWorkareaNotInUse, 0, false, true, std::nullopt,
+       "Error BASE/2012  Workarea not in use: BLARONS.EXE", {kQuit, kDefault}},
+      {"retry only", GenericCode::kVariableDoesNotExist, 0, true, false, std::nullopt,
+       "Error BASE/2012  Variable does not exist: BLARONS.EXE", {kQuit, kRetry}},
+      {"neither", GenericCode::kCorruptionDetected, 0, false, false, std::nullopt,
+       "Error BASE/2012  Corruption detected: BLARONS.EXE", {kQuit}},
+      {"a read error", GenericCode::kReadError, dos_error::kGeneralFailure, true, true, std::nullopt,
+       "Error BASE/2012  Read error: BLARONS.EXE;(DOS Error 31)", {kQuit, kRetry, kDefault}},
+      {"string overflow", GenericCode::kStringOverflow, 0, false, false, std::nullopt,
+       "Error BASE/2012  String overflow: BLARONS.EXE", {kQuit}},
+      {"create error", GenericCode::kCreateError, dos_error::kAccessDenied, true, true, std::nullopt,
+       "Error BASE/2012  Create error: BLARONS.EXE;(DOS Error 5)", {kQuit, kRetry, kDefault}},
+      {"write error without a DOS error", GenericCode::kWriteError, 0, true, true, std::nullopt,
+       "Error BASE/2012  Write error: BLARONS.EXE", {kQuit, kRetry, kDefault}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorInfo info = MissingSource();
+    info.genericCode = c.code;
+    info.dosError = c.dos_error;
+    info.retryAllowed = c.retry;
+    info.defaultAllowed = c.dflt;
+    const AlertDecision decision = DecideAlert(info);
+    EXPECT_EQ(decision.silent, c.silent);
+    if (c.silent) continue;
+    EXPECT_EQ(decision.text, c.text);
+    EXPECT_EQ(decision.options, c.options);
+  }
+}
+
 TEST_F(AlertTest, TheAlertForAMissingSourceShowsTwoCentredLinesAndThreeOptions) {
   Start({Key::Char('d')});
   const Screen under = terminal_->presented();
-  EXPECT_EQ(errors_->raiseError(MissingSource()), ErrorAnswer::kDefault);
+  EXPECT_EQ(errors_->raiseError(MissingSource()), Recovery::kDefault);
 
   const Screen& box = terminal_->ScreenAtKey(0);
   EXPECT_EQ(box.ToString(),
@@ -121,7 +174,7 @@ TEST_F(AlertTest, TheHighlightWrapsAroundWithLeftAndRight) {
   // Shift-Tab move as Right and Left do; other keys are ignored.
   Start({kLeft, kRight, kRight, Key::Of(KeyCode::kShiftTab), Key::Of(KeyCode::kTab), Key::Char('x'),
          Key::Of(KeyCode::kDown), kEnter});
-  EXPECT_EQ(errors_->raiseError(MissingSource()), ErrorAnswer::kRetry);
+  EXPECT_EQ(errors_->raiseError(MissingSource()), Recovery::kRetry);
   const int expected[] = {kQuitCol, kDefaultCol, kQuitCol, kRetryCol, kQuitCol, kRetryCol, kRetryCol, kRetryCol};
   for (size_t key = 0; key < std::size(expected); ++key) {
     SCOPED_TRACE(key);
@@ -131,7 +184,7 @@ TEST_F(AlertTest, TheHighlightWrapsAroundWithLeftAndRight) {
 
 TEST_F(AlertTest, EscClosesTheAlertAndOpensItAgainWithTheHighlightOnQuit) {
   Start({kRight, kEsc, kRight, kRight, Key::Char(' ')});
-  EXPECT_EQ(errors_->raiseError(MissingSource()), ErrorAnswer::kDefault) << "the space bar chooses the highlight";
+  EXPECT_EQ(errors_->raiseError(MissingSource()), Recovery::kDefault) << "the space bar chooses the highlight";
   EXPECT_EQ(HighlightCol(terminal_->ScreenAtKey(1), 13), kRetryCol);
   EXPECT_EQ(HighlightCol(terminal_->ScreenAtKey(2), 13), kQuitCol);
   EXPECT_EQ(terminal_->ScreenAtKey(2), terminal_->ScreenAtKey(0));
@@ -175,8 +228,8 @@ TEST_F(AlertTest, ALongMessageWithoutSemicolonBreaksAfterItsLastBlankWithinTheLi
 TEST_F(AlertTest, AFileHeldByAnotherProgramIsGivenUpWithoutAWord) {
   Start({});
   ErrorInfo held = MissingSource();
-  held.dosError = kDosSharingViolation;
-  EXPECT_EQ(errors_->raiseError(held), ErrorAnswer::kDefault);
+  held.dosError = dos_error::kSharingViolation;
+  EXPECT_EQ(errors_->raiseError(held), Recovery::kDefault);
   EXPECT_EQ(terminal_->timeouts().size(), 0u) << "no key was asked for";
 }
 
@@ -196,12 +249,12 @@ TEST_F(AlertTest, TheOptionsAreQuitAndThoseTheStepAllows) {
     bool retry;
     bool default_allowed;
     char choice;
-    ErrorAnswer answer;
+    Recovery answer;
     const char* options;
   } cases[] = {
-      {true, true, 'r', ErrorAnswer::kRetry, "Quit    Retry    Default"},
-      {false, true, 'd', ErrorAnswer::kDefault, "Quit    Default"},
-      {true, false, 'r', ErrorAnswer::kRetry, "Quit    Retry"},
+      {true, true, 'r', Recovery::kRetry, "Quit    Retry    Default"},
+      {false, true, 'd', Recovery::kDefault, "Quit    Default"},
+      {true, false, 'r', Recovery::kRetry, "Quit    Retry"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
@@ -219,7 +272,7 @@ using AlertDeathTest = AlertTest;
 TEST_F(AlertDeathTest, QuitWritesTheMessageAndOneCalledFromLinePerLevelAndEndsWithExitCode1) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ErrorInfo corrupt;
-  corrupt.genericCode = kCorruptionDetected;
+  corrupt.genericCode = GenericCode::kCorruptionDetected;
   corrupt.serviceName = "DBFNTX";
   corrupt.serviceCode = 1012;
   corrupt.fileName = "C:\\BLARON\\BLARON.CFG";

@@ -7,7 +7,7 @@
 
 #include "installer/alert.h"
 #include "installer/call_trace.h"
-#include "installer/ui.h"
+#include "installer/screen/ui.h"
 #include "installer/variables.h"
 
 namespace installer {

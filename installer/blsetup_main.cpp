@@ -13,16 +13,16 @@
 #include "hostio/speaker.h"
 #include "hostio/speakers.h"
 #include "installer/alert.h"
-#include "installer/bell_speaker.h"
 #include "installer/blsetup.h"
 #include "installer/call_trace.h"
-#include "installer/drive_map.h"
-#include "installer/host_file_service.h"
-#include "installer/host_temp_files.h"
-#include "installer/install_plan.h"
+#include "installer/files/drive_map.h"
+#include "installer/files/host_file_service.h"
+#include "installer/files/host_temp_files.h"
+#include "installer/files/install_plan.h"
 #include "installer/install_stages.h"
-#include "installer/terminal_ncurses.h"
-#include "installer/ui.h"
+#include "installer/screen/bell_speaker.h"
+#include "installer/screen/terminal_ncurses.h"
+#include "installer/screen/ui.h"
 
 int main(int argc, char** argv) {
   using namespace installer;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/headless_terminal.h"
-#include "installer/screen_test_support.h"
+#include "installer/screen/headless_terminal.h"
+#include "installer/testing/screen_test_support.h"
 
 namespace installer {
 namespace {
@@ -54,7 +54,7 @@ TEST(BlsetupTest, TheStagesRunInOrderAndTheirResultsChooseTheEnd) {
        {{"DistributionCheck", [](InstallerVariables& v) { v.FILEMISS = 1; }}},
        {"CloseTables", "DistributionCheck"}},
       {"the copy question answered N",
-       {{"CopyQuestion", [](InstallerVariables& v) { v.COPYOK = "N"; }}},
+       {{"CopyQuestion", [](InstallerVariables& v) { v.COPYOK = 'N'; }}},
        {"CloseTables", "DistributionCheck", "CopyQuestion", "AbortScreen", "CloseTables"}},
       {"an earlier installation whose data is kept",
        {{"CopyFiles", [](InstallerVariables& v) { v.BLEXIST = 1; }}},
@@ -63,7 +63,7 @@ TEST(BlsetupTest, TheStagesRunInOrderAndTheirResultsChooseTheEnd) {
        {{"CopyFiles",
          [](InstallerVariables& v) {
            v.BLEXIST = 1;
-           v.SAVOLD = "N";
+           v.SAVOLD = 'N';
          }}},
        {"CloseTables", "DistributionCheck", "CopyQuestion", "CopyFiles", "DefaultsDialogue", "UpdateConfiguration",
         "StartupFile", "Completion", "CloseTables"}},

@@ -1,7 +1,7 @@
 #include "installer/install_stages.h"
 
-#include "installer/install_plan.h"
-#include "installer/startup_file.h"
+#include "installer/files/install_plan.h"
+#include "installer/files/startup_file.h"
 #include "installer/statement_numbers.h"
 
 namespace installer {

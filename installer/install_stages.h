@@ -8,10 +8,9 @@
 
 #include "installer/alert_error_sink.h"
 #include "installer/blsetup.h"
-#include "installer/calendar.h"
-#include "installer/dos_file_service.h"
-#include "installer/step_error.h"
-#include "installer/work_area.h"
+#include "installer/files/calendar.h"
+#include "installer/files/dos_file_service.h"
+#include "installer/files/work_area.h"
 
 namespace installer {
 

@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "installer/dbf_builder.h"
-#include "installer/fake_dos_file_service.h"
-#include "installer/golden_screen.h"
-#include "installer/headless_terminal.h"
-#include "installer/install_plan.h"
-#include "installer/startup_file.h"
-#include "installer/screen_test_support.h"
+#include "installer/files/install_plan.h"
+#include "installer/files/startup_file.h"
+#include "installer/screen/headless_terminal.h"
+#include "installer/testing/dbf_builder.h"
+#include "installer/testing/fake_dos_file_service.h"
+#include "installer/testing/golden_screen.h"
+#include "installer/testing/screen_test_support.h"
 
 namespace installer {
 namespace {

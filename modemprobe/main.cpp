@@ -11,12 +11,12 @@
 #include "blaron/version.h"
 #include "hostio/speaker.h"
 #include "hostio/speakers.h"
-#include "modemprobe/port_hold.h"
+#include "modemprobe/host/port_hold.h"
+#include "modemprobe/host/real_clock.h"
+#include "modemprobe/host/stdout_terminal.h"
+#include "modemprobe/host/tty_ports.h"
 #include "modemprobe/probe.h"
-#include "modemprobe/real_clock.h"
 #include "modemprobe/serial_service.h"
-#include "modemprobe/stdout_terminal.h"
-#include "modemprobe/tty_ports.h"
 #include "modemprobe/tune_player.h"
 
 namespace {

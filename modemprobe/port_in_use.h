@@ -2,7 +2,7 @@
 // How other programs say that a tty device is theirs, as far as it is text:
 // the names and contents of UUCP lock files, and the device numbers that
 // sysfs and /proc give for the system console and a controlling terminal.
-// Pure; the host side (port_hold.cpp) reads the files and asks the kernel.
+// Pure; the host side (host/port_hold.cpp) reads the files and asks the kernel.
 
 #include <optional>
 #include <string>

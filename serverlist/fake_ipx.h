@@ -125,7 +125,7 @@ class FakeConsole final : public Console {
   }
   bool AbortRequested() override { return abort; }
   void ShowAt(int row, int column, std::string_view text) override {
-    shown = "(" + std::to_string(row) + "," + std::to_string(column) + ")" + std::string(text);
+    shown.assign("(").append(std::to_string(row)).append(",").append(std::to_string(column)).append(")").append(text);
   }
 };
 

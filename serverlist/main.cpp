@@ -6,9 +6,9 @@
 #include <string>
 
 #include "blaron/version.h"
-#include "serverlist/host_console.h"
+#include "serverlist/host/host_console.h"
+#include "serverlist/host/make_link.h"
 #include "serverlist/link_driver.h"
-#include "serverlist/make_link.h"
 
 int main(int argc, char** argv) {
   using namespace serverlist;

@@ -17,8 +17,8 @@
 
 #include "hostio/speaker.h"
 #include "hostio/speakers.h"
+#include "modemprobe/host/real_clock.h"
 #include "modemprobe/probe.h"
-#include "modemprobe/real_clock.h"
 #include "modemprobe/tune_player.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "serverlist/ethernet_frame.h"
-#include "serverlist/ethernet_link.h"
+#include "serverlist/host/ethernet_link.h"
 #include "serverlist/link_settings.h"
 
 namespace {

@@ -1,0 +1,91 @@
+#include "installer/files/file_copy.h"
+
+#include <cstdint>
+
+namespace installer {
+namespace {
+
+ErrorInfo CopyError(GenericCode generic, int service_code, int dos_error, const std::string& file) {
+  ErrorInfo e;
+  e.genericCode = generic;
+  e.dosError = dos_error;
+  e.retryAllowed = true;
+  e.defaultAllowed = true;
+  e.serviceCode = service_code;
+  e.serviceName = "BASE";
+  e.fileName = file;
+  e.built_ins = {kCopyBuiltIn};
+  return e;
+}
+
+// Renames the copy into place; a rename that fails is a write of the target
+// that failed. False when the user gave it up (the old target stays).
+bool PutInPlace(PendingFile& copy, ErrorSink& sink, const std::string& target) {
+  while (int e = copy.Commit()) {
+    if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& source, const std::string& target,
+                     CopyPermissions permissions) {
+  // Installing from the install directory itself: nothing to copy, and
+  // writing the file while reading it would destroy it.
+  if (files.SameFile(source, target)) return CopyOutcome::kInPlace;
+
+  DosOpen in;
+  for (;;) {
+    in = files.Open(source, OpenMode::kRead, Sharing::kShared);
+    if (in.file) break;
+    // A source held by another program comes back as Default without an alert.
+    if (sink.Raise(CopyError(GenericCode::kOpenError, 2012, in.dos_error, source)) == Recovery::kDefault) {
+      return CopyOutcome::kGivenUp;
+    }
+  }
+  DosPending out;
+  for (;;) {
+    out = files.CreateBeside(target, *in.file, permissions);
+    if (out.file) break;
+    if (sink.Raise(CopyError(GenericCode::kCreateError, 2012, out.dos_error, target)) == Recovery::kDefault) {
+      return CopyOutcome::kGivenUp;
+    }
+  }
+
+  std::uint64_t offset = 0;
+  for (bool ended = false; !ended;) {
+    std::size_t done = 0;
+    while (done < kCopyBlockBytes) {
+      DosCopyIo io = out.file->CopyFrom(*in.file, offset + done, kCopyBlockBytes - done);
+      done += io.count;
+      if (io.read_failed) {
+        // Nothing of the target is touched yet: giving up keeps it whole.
+        if (sink.Raise(CopyError(GenericCode::kReadError, 2011, io.dos_error, source)) == Recovery::kDefault) {
+          return CopyOutcome::kGivenUp;
+        }
+        continue;
+      }
+      if (io.source_ended) {
+        ended = true;
+        break;
+      }
+      if (done == kCopyBlockBytes) break;
+      if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, io.dos_error, target)) == Recovery::kDefault) {
+        // Copying stops and the partly written target stays.
+        PutInPlace(*out.file, sink, target);
+        return CopyOutcome::kGivenUp;
+      }
+    }
+    offset += done;
+  }
+  while (int e = out.file->Flush()) {
+    if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) {
+      PutInPlace(*out.file, sink, target);
+      return CopyOutcome::kGivenUp;
+    }
+  }
+  return PutInPlace(*out.file, sink, target) ? CopyOutcome::kCopied : CopyOutcome::kGivenUp;
+}
+
+}  // namespace installer

@@ -1,0 +1,421 @@
+#include "installer/files/host_file_service.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "installer/files/host_temp_files.h"
+
+
+namespace installer {
+namespace {
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+bool IsDiskFull(int errno_value) {
+  return errno_value == ENOSPC || errno_value == EDQUOT || errno_value == EFBIG;
+}
+
+DosIo WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data) {
+  DosIo io;
+  while (io.count < data.size()) {
+    ssize_t n = ::pwrite(fd, data.data() + io.count, data.size() - io.count,
+                         static_cast<off_t>(offset + io.count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A full disk gives a short count and no error, as DOS did.
+      if (!IsDiskFull(errno)) io.dos_error = DosErrorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;
+    io.count += static_cast<std::size_t>(n);
+  }
+  return io;
+}
+
+// Takes both kinds of host lock, so that a holder of either is seen.
+int TakeLocks(int fd, bool exclusive) {
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? dos_error::kSharingViolation : DosErrorFromErrno(errno);
+  }
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &lock) != 0) {
+    return (errno == EAGAIN || errno == EACCES) ? dos_error::kSharingViolation
+                                                : DosErrorFromErrno(errno);
+  }
+  return dos_error::kNone;
+}
+
+class HostFile final : public DosFile {
+ public:
+  explicit HostFile(int fd) : fd_(fd) {}
+  ~HostFile() override { ::close(fd_); }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  DosIo ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    DosIo io;
+    while (io.count < buffer.size()) {
+      ssize_t n = ::pread(fd_, buffer.data() + io.count, buffer.size() - io.count,
+                          static_cast<off_t>(offset + io.count));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        io.dos_error = DosErrorFromErrno(errno);
+        break;
+      }
+      if (n == 0) break;
+      io.count += static_cast<std::size_t>(n);
+    }
+    return io;
+  }
+
+  DosIo WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    return WriteAll(fd_, offset, data);
+  }
+
+  std::uint64_t Size() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  }
+
+  int Stat(struct stat* st) const { return ::fstat(fd_, st) == 0 ? dos_error::kNone : DosErrorFromErrno(errno); }
+
+  int Flush() override { return ::fsync(fd_) == 0 ? dos_error::kNone : DosErrorFromErrno(errno); }
+
+  // In the kernel, without a pass through user space, as cp copies. Where
+  // the kernel cannot, or an error leaves it open whether reading or writing
+  // failed, the rest goes through a buffer, which tells the two apart.
+  DosCopyIo CopyFrom(DosFile& source, std::uint64_t offset, std::size_t count) override {
+    auto* from = dynamic_cast<HostFile*>(&source);
+    if (from == nullptr) return DosFile::CopyFrom(source, offset, count);
+    DosCopyIo io;
+    while (io.count < count) {
+      loff_t in_offset = static_cast<loff_t>(offset + io.count);
+      loff_t out_offset = in_offset;
+      ssize_t n = ::copy_file_range(from->fd_, &in_offset, fd_, &out_offset, count - io.count, 0);
+      if (n > 0) {
+        io.count += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n == 0 && static_cast<std::uint64_t>(in_offset) >= from->Size()) {
+        io.source_ended = true;
+        return io;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && IsDiskFull(errno)) return io;
+      DosCopyIo rest = DosFile::CopyFrom(source, offset + io.count, count - io.count);
+      rest.count += io.count;
+      return rest;
+    }
+    return io;
+  }
+
+ private:
+  int fd_;
+};
+
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FdCloser(FdCloser&& other) noexcept : fd_(other.release()) {}
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  FdCloser& operator=(FdCloser&&) = delete;
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::string DirectoryOf(const std::string& host_path) {
+  auto slash = host_path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Gives a new file (still of mode 0600) the owner and then the mode it is
+// to have. Only root can give a file to another user, and a user only to a
+// group of his own: where the group cannot be given, the group's permissions
+// go, so that the file is never open to more users than it was meant for.
+// The file then belongs to the user running BLSETUP, as an editor leaves it.
+int GiveOwnerAndMode(int fd, mode_t mode, uid_t uid, gid_t gid) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
+  if (st.st_uid != uid || st.st_gid != gid) {
+    if (::fchown(fd, uid, gid) != 0 && st.st_gid != gid && ::fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
+      mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    if (::fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
+    if (st.st_gid != gid) mode &= ~static_cast<mode_t>(S_IRWXG);
+  }
+  return ::fchmod(fd, mode) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
+}
+
+// The existing file behind a DOS name, when there is one: the file a link
+// names, its status, and the file held exclusively until it is replaced, so
+// that no other program is in the middle of it.
+struct HeldTarget {
+  int dos_error = dos_error::kNone;
+  std::string host_path;  // where the new file goes
+  bool exists = false;
+  struct stat st {};
+  std::optional<FdCloser> held;
+};
+
+HeldTarget HoldTarget(const ResolvedPath& r) {
+  HeldTarget t;
+  if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) {
+    t.dos_error = r.dos_error;
+    return t;
+  }
+  t.host_path = r.host_path;
+  if (r.dos_error != 0) return t;
+  // A link stays one: the file it names is replaced. Where that file cannot
+  // be found, the link is not replaced by a file either.
+  char* real = ::realpath(r.host_path.c_str(), nullptr);
+  if (real == nullptr) {
+    t.dos_error = DosErrorFromErrno(errno);
+    return t;
+  }
+  t.host_path = real;
+  std::free(real);
+  t.exists = true;
+  if (::stat(t.host_path.c_str(), &t.st) != 0) {
+    t.dos_error = DosErrorFromErrno(errno);
+    return t;
+  }
+  if (!S_ISREG(t.st.st_mode) || IsReadOnly(t.st)) {
+    t.dos_error = dos_error::kAccessDenied;
+    return t;
+  }
+  int fd = ::open(t.host_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    t.dos_error = DosErrorFromErrno(errno);
+    return t;
+  }
+  t.held.emplace(fd);
+  t.dos_error = TakeLocks(fd, true);
+  return t;
+}
+
+// A copy under its temporary name; see PendingFile.
+class HostPendingFile final : public PendingFile {
+ public:
+  HostPendingFile(TempFile temp, std::string target, std::optional<FdCloser> held)
+      : file_(temp.fd), temp_path_(std::move(temp.path)), target_(std::move(target)), held_(std::move(held)) {}
+  ~HostPendingFile() override {
+    if (!renamed_) RemoveTempFile(temp_path_);
+  }
+
+  DosIo ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override { return file_.ReadAt(offset, buffer); }
+  DosIo WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    return file_.WriteAt(offset, data);
+  }
+  std::uint64_t Size() override { return file_.Size(); }
+  int Flush() override { return file_.Flush(); }
+  DosCopyIo CopyFrom(DosFile& source, std::uint64_t offset, std::size_t count) override {
+    return file_.CopyFrom(source, offset, count);
+  }
+
+  int Commit() override {
+    if (!renamed_) {
+      if (::rename(temp_path_.c_str(), target_.c_str()) != 0) return DosErrorFromErrno(errno);
+      renamed_ = true;
+      ForgetTempFile(temp_path_);
+    }
+    // The new name on the disk too, before anything counts on it.
+    int dir_fd = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return DosErrorFromErrno(errno);
+    FdCloser dir(dir_fd);
+    return ::fsync(dir_fd) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
+  }
+
+ private:
+  HostFile file_;
+  std::string temp_path_;
+  std::string target_;
+  std::optional<FdCloser> held_;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+int DosErrorFromErrno(int errno_value) {
+  switch (errno_value) {
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return dos_error::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+      return dos_error::kAccessDenied;
+    case EWOULDBLOCK:
+      return dos_error::kSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return dos_error::kDiskFull;
+    default:
+      return dos_error::kGeneralFailure;
+  }
+}
+
+DosFind HostFileService::FileExists(const std::string& dos_path) {
+  ResolvedPath r = map_.Resolve(dos_path);
+  if (r.dos_error == dos_error::kFileNotFound || r.dos_error == dos_error::kPathNotFound) return {};
+  if (r.dos_error != 0) return {false, r.dos_error};
+  struct stat st {};
+  if (::stat(r.host_path.c_str(), &st) != 0) {
+    // A link to nothing, or a file removed since the directory was read.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {false, DosErrorFromErrno(errno)};
+  }
+  return {S_ISREG(st.st_mode), dos_error::kNone};
+}
+
+bool HostFileService::DirectoryExists(const std::string& dos_path) {
+  ResolvedPath r = map_.Resolve(dos_path);
+  struct stat st {};
+  return r.dos_error == 0 && ::stat(r.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int HostFileService::MakeDirectory(const std::string& dos_path) {
+  ResolvedPath r = map_.Resolve(dos_path);
+  if (r.dos_error == 0) return dos_error::kAccessDenied;
+  if (r.dos_error != dos_error::kFileNotFound) return r.dos_error;
+  return ::mkdir(r.host_path.c_str(), 0777) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
+}
+
+DosOpen HostFileService::Open(const std::string& dos_path, OpenMode mode, Sharing sharing) {
+  ResolvedPath r = map_.Resolve(dos_path);
+  if (r.dos_error != 0) return {nullptr, r.dos_error};
+  struct stat st {};
+  if (::stat(r.host_path.c_str(), &st) != 0) return {nullptr, DosErrorFromErrno(errno)};
+  if (!S_ISREG(st.st_mode)) return {nullptr, dos_error::kAccessDenied};
+  if (mode == OpenMode::kReadWrite && IsReadOnly(st)) return {nullptr, dos_error::kAccessDenied};
+  int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(r.host_path.c_str(), flags);
+  if (fd < 0) return {nullptr, DosErrorFromErrno(errno)};
+  FdCloser closer(fd);
+  if (int e = TakeLocks(fd, sharing == Sharing::kExclusive); e != 0) return {nullptr, e};
+  return {std::make_unique<HostFile>(closer.release()), dos_error::kNone};
+}
+
+DosOpen HostFileService::Create(const std::string& dos_path) {
+  ResolvedPath r = map_.Resolve(dos_path);
+  if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) return {nullptr, r.dos_error};
+  if (r.dos_error == 0) {
+    struct stat st {};
+    if (::stat(r.host_path.c_str(), &st) != 0) return {nullptr, DosErrorFromErrno(errno)};
+    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return {nullptr, dos_error::kAccessDenied};
+  }
+  // Cut the old content only once the locks show nobody else holds the file.
+  int fd = ::open(r.host_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return {nullptr, DosErrorFromErrno(errno)};
+  FdCloser closer(fd);
+  if (int e = TakeLocks(fd, true); e != 0) return {nullptr, e};
+  if (::ftruncate(fd, 0) != 0) return {nullptr, DosErrorFromErrno(errno)};
+  return {std::make_unique<HostFile>(closer.release()), dos_error::kNone};
+}
+
+bool HostFileService::SameFile(const std::string& dos_path_a, const std::string& dos_path_b) {
+  ResolvedPath a = map_.Resolve(dos_path_a);
+  ResolvedPath b = map_.Resolve(dos_path_b);
+  struct stat st_a {}, st_b {};
+  return a.dos_error == 0 && b.dos_error == 0 && ::stat(a.host_path.c_str(), &st_a) == 0 &&
+         ::stat(b.host_path.c_str(), &st_b) == 0 && st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
+DosPending HostFileService::CreateBeside(const std::string& dos_path, DosFile& source, CopyPermissions permissions) {
+  HeldTarget target = HoldTarget(map_.Resolve(dos_path));
+  if (target.dos_error != 0) return {nullptr, target.dos_error};
+
+  struct stat from {};
+  from.st_mode = 0666;
+  from.st_uid = ::geteuid();
+  from.st_gid = ::getegid();
+  if (auto* host_source = dynamic_cast<HostFile*>(&source)) {
+    if (int e = host_source->Stat(&from); e != 0) return {nullptr, e};
+  }
+  mode_t mode = 0;
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  // A copy is the installer's own file to write again, as a DOS copy lost the
+  // read-only attribute: the owner may always write it.
+  if (permissions == CopyPermissions::kLikeSource) {
+    mode = (from.st_mode & 0777) | S_IWUSR;
+    uid = from.st_uid;
+    gid = from.st_gid;
+  } else if (target.exists) {
+    mode = target.st.st_mode & 07777;
+    uid = target.st.st_uid;
+    gid = target.st.st_gid;
+  } else {
+    mode = ((from.st_mode & 0777) | S_IWUSR) & ~CurrentUmask();
+  }
+
+  TempFile temp = CreateTempFileIn(DirectoryOf(target.host_path));
+  if (temp.fd < 0) return {nullptr, DosErrorFromErrno(errno)};
+  auto pending = std::make_unique<HostPendingFile>(temp, target.host_path, std::move(target.held));
+  // A new file in a set-group-ID directory gets the directory's group, not ours.
+  if (!target.exists && permissions == CopyPermissions::kLikeCp) {
+    struct stat made {};
+    if (::fstat(temp.fd, &made) != 0) return {nullptr, DosErrorFromErrno(errno)};
+    gid = made.st_gid;
+  }
+  if (int e = GiveOwnerAndMode(temp.fd, mode, uid, gid); e != 0) return {nullptr, e};
+  return {std::move(pending), dos_error::kNone};
+}
+
+int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) {
+  HeldTarget target = HoldTarget(map_.Resolve(dos_path));
+  if (target.dos_error != 0) return target.dos_error;
+  mode_t mode = 0666 & ~CurrentUmask();
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  if (target.exists) {
+    mode = target.st.st_mode & 07777;
+    uid = target.st.st_uid;
+    gid = target.st.st_gid;
+  }
+  TempFile temp = CreateTempFileIn(DirectoryOf(target.host_path));
+  if (temp.fd < 0) return DosErrorFromErrno(errno);
+  HostPendingFile pending(temp, target.host_path, std::move(target.held));
+  if (!target.exists) {
+    struct stat made {};
+    if (::fstat(temp.fd, &made) != 0) return DosErrorFromErrno(errno);
+    gid = made.st_gid;
+  }
+  if (int e = GiveOwnerAndMode(temp.fd, mode, uid, gid); e != 0) return e;
+  DosIo io = pending.WriteAt(0, content);
+  if (io.count != content.size()) return io.dos_error != 0 ? io.dos_error : dos_error::kDiskFull;
+  if (int e = pending.Flush(); e != 0) return e;
+  return pending.Commit();
+}
+
+}  // namespace installer
