@@ -36,6 +36,8 @@ e2e_check "the demo's set holds the build's and what the demo runs" \
 e2e_check "the demo's set holds no test tool" \
   e2e_equal "" "$(grep -xE 'libgtest-dev|libgmock-dev|clang|tshark|dosbox|iaxmodem|aubio-tools' <<<"$demo_set")"
 e2e_check "the tests' set holds the demo's" e2e_equal "" "$(comm -23 <(echo "$demo_set") <(echo "$test_set"))"
+e2e_check "the lint set holds the tests' and the clang tools make lint runs" e2e_equal "" \
+  "$(comm -23 <(printf '%s\n' $test_set clang-tidy iwyu clang-format | sort -u) <("$deps" --list lint))"
 e2e_check "an unknown set is refused" bash -c '! "$0" --list everything 2>/dev/null' "$deps"
 
 expected_demo="  sudo apt-get -o DPkg::Lock::Timeout=600 install --no-install-recommends python3 python3-dbf python3-dbfread socat tmux"
