@@ -82,7 +82,7 @@ if [ "$(id -u)" = 0 ]; then
   chown nobody:root "$C/AUTOEXEC.BAT"
   chmod 640 "$C/AUTOEXEC.BAT"
   chown nobody:nogroup "$C"
-  start_blsetup user "$WORK/dist-user" "$C" "setpriv --reuid=nobody --regid=nogroup --clear-groups env"
+  BLARON_BIN=$(dirname "$(e2e_program_for_all blsetup)") start_blsetup user "$WORK/dist-user" "$C" "setpriv --reuid=nobody --regid=nogroup --clear-groups env"
   e2e_check "as nobody: the copy question" wait_for "Is it OK to copy the files now ?"
   keys Enter
   e2e_check "as nobody: the paging question" wait_for "Do you want to utilize the paging function ?"

@@ -116,6 +116,19 @@ e2e_need() {  # COMMAND...
   done
 }
 
+# A copy of the built PROGRAM that any user may run, in the scratch directory,
+# for a test that runs it as another user: the build tree may lie where
+# only its owner can go (a checkout under /root).
+e2e_program_for_all() {  # PROGRAM: prints the copy's path
+  local copy=$E2E_SCRATCH/bin/$1
+  if [ ! -x "$copy" ]; then
+    mkdir -p "$E2E_SCRATCH/bin"
+    cp -- "$BLARON_BIN/$1" "$copy"
+    chmod 755 "$E2E_SCRATCH" "$E2E_SCRATCH/bin" "$copy"
+  fi
+  printf '%s\n' "$copy"
+}
+
 # The last line of a script: the count, and the exit code that says it.
 e2e_finish() {
   echo "$((E2E_CHECKS - E2E_FAILURES)) passed, $E2E_FAILURES failed"

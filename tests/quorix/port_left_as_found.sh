@@ -25,13 +25,15 @@ check_settings "after a modem was found"
 
 if command -v prlimit >/dev/null; then
   as_user=()
+  quorix=$BLARON_BIN/quorix
   if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     chmod 755 "$WORK"
     chmod 666 "$(readlink -f "$WORK/com1")"
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    quorix=$(e2e_program_for_all quorix)
   fi
   DOS_COM1=$WORK/com1 DOS_COM2=$WORK/absent2 DOS_COM3=$WORK/absent3 DOS_COM4=$WORK/absent4 DOS_SPEAKER=none \
-    "${as_user[@]}" prlimit --nproc=1 "$BLARON_BIN/quorix" >"$WORK/screen" || true
+    "${as_user[@]}" prlimit --nproc=1 "$quorix" >"$WORK/screen" || true
   grep -q 'No modems found.' "$WORK/screen" || e2e_fail "the open did not fail as meant"
   check_settings "after a failed open"
 fi

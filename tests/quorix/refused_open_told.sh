@@ -12,6 +12,7 @@ e2e_need setpriv
 modem com1 echo-ok
 device=$(readlink -f "$WORK/com1")
 chmod 755 "$WORK"
+quorix=$(e2e_program_for_all quorix)
 { banner; progress; printf '\n'; indent; printf 'No modems found.\n \n \n'; } >"$WORK/no-modem"
 
 # refused CASE REASON: quorix as nobody says REASON about COM1, and only that.
@@ -19,7 +20,7 @@ refused() {
   local failures_before=$E2E_FAILURES
   local rc=0
   DOS_COM1=$WORK/com1 DOS_COM2=$WORK/absent2 DOS_COM3=$WORK/absent3 DOS_COM4=$WORK/absent4 DOS_SPEAKER=none \
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$BLARON_BIN/quorix" >"$WORK/screen" 2>"$WORK/stderr" || rc=$?
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$quorix" >"$WORK/screen" 2>"$WORK/stderr" || rc=$?
   [ "$rc" -eq 0 ] || e2e_fail "$1: exit code $rc"
   check_screen "$WORK/no-modem" "$WORK/screen"
   local expected="quorix: COM1 ($WORK/com1): cannot open: $2"
