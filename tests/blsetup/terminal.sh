@@ -1,35 +1,9 @@
 #!/usr/bin/env bash
-# The built blsetup on a real terminal. Each run gets its own tmux server
-# (tmux -L) holding windows with a plain shell; blsetup is started there with
-# TERM set in the command itself, inside a scratch distribution made by
-# tools/blsetupdist/make-distribution, with drive C: on a scratch directory
-# and the tones silenced. Keys go in with send-keys, the screen comes back
-# with capture-pane (-e for the colours); exit codes and standard error are
-# checked from outside.
-set -euo pipefail
-export LC_ALL=C.UTF-8
-
-SOURCE=${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}
-. "$SOURCE/tests/lib/e2e.sh"
-BIN=$BLARON_BIN
-. "$SOURCE/tests/lib/tmux.sh"
-/usr/bin/python3 -c 'import dbf' 2>/dev/null ||
-  e2e_skip "python3-dbf (needed to write the distribution's table) is not installed"
-
-WORK=$E2E_SCRATCH
-
-# new_distribution NAME: a scratch distribution $WORK/NAME and an empty drive
-# C: $WORK/NAME-c for it.
-new_distribution() {
-  "$SOURCE/tools/blsetupdist/make-distribution" "$WORK/$1" --stand-ins >/dev/null
-  mkdir -p "$WORK/$1-c"
-}
-
-# start_blsetup PANE DIST TERM [REDIRECTION]: blsetup in the shell of PANE,
-# in the distribution DIST, then "rc=" and its exit code.
-start_blsetup() {
-  tmux_run "$1" "clear; cd '$WORK/$2' && TERM=$3 LC_ALL=C.UTF-8 DOS_SPEAKER=none DOS_DRIVE_C='$WORK/$2-c' $BIN/blsetup ${4:-}; echo rc=\$?"
-}
+# The built blsetup on a real terminal (lib.sh): its screens in each terminal
+# type and size, the title block, the answers, the alert and the ends. Keys go
+# in with send-keys, the screen comes back with capture-pane (-e for the
+# colours); exit codes and standard error are checked from outside.
+. "$(dirname "$0")/lib.sh"
 
 # shows_again PANE COLOURED-SCREEN: until the pane shows exactly that screen
 # again, with blsetup still running (5 s at most).

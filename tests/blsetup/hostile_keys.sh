@@ -5,25 +5,14 @@
 # the sanitized build, stop the program with the terminal left raw. After
 # them the copy question still shows its answer, still takes keys, and the
 # terminal is given back at the end.
-set -euo pipefail
-export LC_ALL=C.UTF-8
-
-SOURCE=${BLARON_SOURCE:?BLARON_SOURCE must name the source tree}
-. "$SOURCE/tests/lib/e2e.sh"
-BIN=$BLARON_BIN
-. "$SOURCE/tests/lib/tmux.sh"
-/usr/bin/python3 -c 'import dbf' 2>/dev/null ||
-  e2e_skip "python3-dbf (needed to write the distribution's table) is not installed"
-
-WORK=$E2E_SCRATCH
+. "$(dirname "$0")/lib.sh"
 
 # send_bytes PANE TEXT: TEXT's bytes as they stand, straight to blsetup.
 send_bytes() { T send-keys -t "$1" -H $(printf '%s' "$2" | od -An -tx1); }
 
-"$SOURCE/tools/blsetupdist/make-distribution" "$WORK/dist" --stand-ins >/dev/null
-mkdir -p "$WORK/c"
+new_distribution dist
 tmux_shell keys
-tmux_run keys "clear; cd '$WORK/dist' && TERM=xterm-256color DOS_SPEAKER=none DOS_DRIVE_C='$WORK/c' $BIN/blsetup 2>'$WORK/err'; echo rc=\$?"
+start_blsetup keys dist xterm-256color "2>'$WORK/err'"
 
 QUESTION="          Is it OK to copy the files now ?  (Y/N)  Y"
 tmux_wait_line keys '\(Y/N\)  Y$' || e2e_abort "no copy question"
