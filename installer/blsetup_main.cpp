@@ -26,7 +26,7 @@
 
 int main(int argc, char** argv) {
   using namespace installer;
-  if (blaron::PrintVersionIfAsked(argc, argv, "blsetup")) return 0;
+  if (blaron::AsksForVersion(argc, argv)) return blaron::PrintVersion("blsetup") ? 0 : 1;
   // Quit ends with exit code 1 even when standard error is a closed pipe.
   std::signal(SIGPIPE, SIG_IGN);
 

@@ -53,7 +53,7 @@ void EndOnSignal(int signal_number) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (blaron::PrintVersionIfAsked(argc, argv, "quorix")) return 0;
+  if (blaron::AsksForVersion(argc, argv)) return blaron::PrintVersion("quorix") ? 0 : 1;
   FillClosedStandardDescriptors();
   // A reader that went away must not end the run: the exit code is always 0.
   std::signal(SIGPIPE, SIG_IGN);

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   using namespace serverlist;
-  if (blaron::PrintVersionIfAsked(argc, argv, "srvlist")) return 0;
+  if (blaron::AsksForVersion(argc, argv)) return blaron::PrintVersion("srvlist") ? 0 : 1;
   if (!CheckWordGiven(argc, argv)) return 0;
 
   // First, so that a signal from here on ends the run in order.

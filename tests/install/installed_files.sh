@@ -26,5 +26,6 @@ for p in $programs; do
   rc=$?
   e2e_check "$p --version prints $version, exit code 0" e2e_equal "0 $version" "$rc $(grep -o '[0-9][0-9.]*$' <<<"$out")"
   e2e_check "and makes no file" e2e_equal "" "$(ls -A "$E2E_SCRATCH/run-$p")"
+  e2e_check "$p --version on a full disk: exit code 1" e2e_equal 1 "$("$prefix/bin/$p" --version >/dev/full 2>&1; echo $?)"
 done
 e2e_finish

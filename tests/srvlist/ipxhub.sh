@@ -17,8 +17,9 @@ HUB=$BLARON_BIN/ipxhub
 e2e_check "--help: exit 0" e2e_equal 0 "$?"
 e2e_check "--help: on stdout, naming the default port" grep -q 'default 213' out.txt
 e2e_check "--help: nothing on stderr" e2e_equal "" "$(cat err.txt)"
+version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' "$BLARON_SOURCE/CMakeLists.txt")
 "$HUB" --version >out.txt
-e2e_check "--version: exit 0 and the version" e2e_equal "0:ipxhub 1." "$?:$(cut -c1-9 out.txt)"
+e2e_check "--version: exit 0 and the version" e2e_equal "0:ipxhub (BLARON helpers) $version" "$?:$(cat out.txt)"
 for bad in "--port 70000" "--port -1" "--port 21x" "--idle 0"; do
   # shellcheck disable=SC2086
   "$HUB" $bad >out.txt 2>err.txt
@@ -30,7 +31,8 @@ RESPONDER=$BLARON_BIN/sapresponder
 "$RESPONDER" --help >out.txt 2>err.txt
 e2e_check "sapresponder --help: exit 0 on stdout" e2e_equal "0:usage: sapresponder:" "$?:$(head -c 19 out.txt):$(cat err.txt)"
 "$RESPONDER" --version >out.txt
-e2e_check "sapresponder --version: exit 0 and the version" e2e_equal "0:sapresponder 1." "$?:$(cut -c1-15 out.txt)"
+e2e_check "sapresponder --version: exit 0 and the version" \
+  e2e_equal "0:sapresponder (BLARON helpers) $version" "$?:$(cat out.txt)"
 for bad in "--hops 70000" "--servers -3" "--garbage 1e3" "--spray 10000"; do
   # shellcheck disable=SC2086
   "$RESPONDER" $bad >out.txt 2>err.txt

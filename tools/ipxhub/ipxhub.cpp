@@ -35,6 +35,7 @@
 #include <span>
 #include <string>
 
+#include "blaron/version.h"
 #include "serverlist/ipx.h"
 
 namespace {
@@ -245,8 +246,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
       case 'V':
-        std::printf("ipxhub %s\n", BLARON_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return blaron::PrintVersion("ipxhub") ? 0 : 1;
       default:
         std::fputs("Try 'ipxhub --help'.\n", stderr);
         return 2;
