@@ -4,7 +4,7 @@
 # make package  build the Debian package (build-deb/*.deb) and check it with lintian
 # make fuzz     build the fuzz targets with clang and run each FUZZ_SECONDS (60)
 # make lint     clang-tidy and include-what-you-use over our sources (not part of make test)
-# make format-check  the lines changed since FORMAT_BASE (main) are laid out as .clang-format says
+# make format-check  every C/C++ file is laid out as .clang-format says (make format lays them out)
 
 BUILD       ?= build
 BUILD_SAN   ?= build-san
@@ -12,7 +12,6 @@ BUILD_CLANG ?= build-clang
 BUILD_DEB   ?= build-deb
 BUILD_FUZZ  ?= build-fuzz
 BUILD_LINT  ?= build-lint
-FORMAT_BASE ?= main
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 CMAKE_GEN   := -G Ninja
@@ -22,7 +21,7 @@ WERROR      ?= ON
 OURS        := -DBLARON_WERROR=$(WERROR)
 
 .PHONY: all deps deps-demo deps-package deps-lint build build-programs build-san build-clang test unit demo bench package fuzz \
-  lint format-check clean
+  lint format format-check clean
 
 all: build
 
@@ -92,10 +91,11 @@ fuzz:
 lint: deps-lint
 	@BUILD_LINT=$(BUILD_LINT) JOBS=$(JOBS) scripts/lint
 
-# Only the lines changed since FORMAT_BASE: older code keeps its hand-made
-# layout (aligned tables and comments) until it is touched.
 format-check: deps-lint
-	@git clang-format --diff --extensions c,cpp,h $(FORMAT_BASE)
+	@scripts/format-check
+
+format: deps-lint
+	@scripts/format-check --fix
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB) $(BUILD_FUZZ) $(BUILD_LINT)
