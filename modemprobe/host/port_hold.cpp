@@ -1,8 +1,8 @@
 #include "modemprobe/host/port_hold.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -60,7 +60,7 @@ HeldPort held;
 bool LockFileNames(const char* path, pid_t pid) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
@@ -173,7 +173,7 @@ std::string ErrorText(int error) { return std::strerror(error); }
 // nor takes a terminal.
 enum class LockRead { kText, kAbsent, kNotRegular, kError };
 LockRead ReadLockFile(const std::string& path, std::string* text, int* error) {
-  struct stat before{};
+  struct stat before {};
   if (::lstat(path.c_str(), &before) != 0) {
     *error = errno;
     return errno == ENOENT ? LockRead::kAbsent : LockRead::kError;
@@ -185,7 +185,7 @@ LockRead ReadLockFile(const std::string& path, std::string* text, int* error) {
     if (errno == ENOENT) return LockRead::kAbsent;
     return errno == ELOOP ? LockRead::kNotRegular : LockRead::kError;
   }
-  struct stat opened{};
+  struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     ::close(fd);
     return LockRead::kNotRegular;
@@ -277,16 +277,12 @@ LockOwner OwnerOf(const std::string& path, std::string* reason, long* dead_pid) 
   std::string text;
   int error = 0;
   switch (ReadLockFile(path, &text, &error)) {
-    case LockRead::kAbsent:
-      return LockOwner::kNone;
-    case LockRead::kNotRegular:
-      *reason = "lock file " + path + " is not a regular file";
-      return LockOwner::kLive;
+    case LockRead::kAbsent: return LockOwner::kNone;
+    case LockRead::kNotRegular: *reason = "lock file " + path + " is not a regular file"; return LockOwner::kLive;
     case LockRead::kError:
       *reason = "lock file " + path + " cannot be read: " + ErrorText(error);
       return LockOwner::kLive;
-    case LockRead::kText:
-      break;
+    case LockRead::kText: break;
   }
   const auto pid = UucpLockOwner(text);
   if (!pid || *pid > INT_MAX) {

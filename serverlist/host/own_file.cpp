@@ -51,7 +51,7 @@ int OpenAt(int dir, const std::string& name, bool create, int links_left, int* e
   for (int attempt = 0; attempt < 3; ++attempt) {
     // A device or a named pipe is refused before it is opened: opening a
     // serial line raises its DTR.
-    struct stat before{};
+    struct stat before {};
     const bool exists = ::fstatat(dir, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return *error = errno, -1;
     if (exists && S_ISDIR(before.st_mode)) return *error = EISDIR, -1;
@@ -61,7 +61,7 @@ int OpenAt(int dir, const std::string& name, bool create, int links_left, int* e
       const int fd = ::openat(dir, name.c_str(), kFlags | (create ? O_CREAT : 0), 0666);
       if (fd < 0 && errno == ELOOP) continue;  // a link came meanwhile: look again
       if (fd < 0) return *error = errno, -1;
-      struct stat opened{};
+      struct stat opened {};
       if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
           (exists && (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino))) {
         // Swapped between the look and the open: not the file looked at.
@@ -78,7 +78,7 @@ int OpenAt(int dir, const std::string& name, bool create, int links_left, int* e
     if (links_left <= 0) return *error = ELOOP, -1;
     Fd link(::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (link.get() < 0) return *error = errno, -1;
-    struct stat link_stat{};
+    struct stat link_stat {};
     std::string target;
     if (::fstat(link.get(), &link_stat) != 0) return *error = errno, -1;
     if (!S_ISLNK(link_stat.st_mode)) continue;  // replaced meanwhile
@@ -100,7 +100,7 @@ int OpenAt(int dir, const std::string& name, bool create, int links_left, int* e
       if (!ours && *error == ENOENT) *error = EACCES;
       return -1;
     }
-    struct stat opened{};
+    struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
       *error = errno;
       ::close(fd);
