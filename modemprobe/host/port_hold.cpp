@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -57,8 +58,13 @@ HeldPort held;
 // Whether the lock file at `path` names process `pid`; async-signal-safe,
 // so that a handler removes a lock file only when it is this process's.
 bool LockFileNames(const char* path, pid_t pid) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   char text[32];
   const ssize_t n = ::read(fd, text, sizeof text);
   ::close(fd);
@@ -160,6 +166,47 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+// What a lock file holds, read only when it is a regular file. Lock folders
+// are writable by others: a named pipe there would hang the read, and a link
+// to a tty would open (and raise DTR on) a line that is not ours. So nothing
+// but a regular file is opened, and the open neither follows a link, waits,
+// nor takes a terminal.
+enum class LockRead { kText, kAbsent, kNotRegular, kError };
+LockRead ReadLockFile(const std::string& path, std::string* text, int* error) {
+  struct stat before {};
+  if (::lstat(path.c_str(), &before) != 0) {
+    *error = errno;
+    return errno == ENOENT ? LockRead::kAbsent : LockRead::kError;
+  }
+  if (!S_ISREG(before.st_mode)) return LockRead::kNotRegular;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    *error = errno;
+    if (errno == ENOENT) return LockRead::kAbsent;
+    return errno == ELOOP ? LockRead::kNotRegular : LockRead::kError;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return LockRead::kNotRegular;
+  }
+  text->clear();
+  char buffer[512];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = errno;
+      ::close(fd);
+      return LockRead::kError;
+    }
+    if (n == 0 || text->size() > 4096) break;
+    text->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return LockRead::kText;
+}
+
 bool SameDevice(dev_t rdev, const std::optional<DeviceNumbers>& numbers) {
   return numbers && major(rdev) == numbers->major && minor(rdev) == numbers->minor;
 }
@@ -227,13 +274,17 @@ enum class LockOwner { kNone, kDead, kLive };
 // ended, or a live one. A file that cannot be read or names no process is
 // taken as live: it may be a lock being written this moment.
 LockOwner OwnerOf(const std::string& path, std::string* reason, long* dead_pid) {
-  const auto text = ReadSmallFile(path);
-  if (!text) {
-    if (errno == ENOENT) return LockOwner::kNone;
-    *reason = "lock file " + path + " cannot be read: " + ErrorText(errno);
-    return LockOwner::kLive;
+  std::string text;
+  int error = 0;
+  switch (ReadLockFile(path, &text, &error)) {
+    case LockRead::kAbsent: return LockOwner::kNone;
+    case LockRead::kNotRegular: *reason = "lock file " + path + " is not a regular file"; return LockOwner::kLive;
+    case LockRead::kError:
+      *reason = "lock file " + path + " cannot be read: " + ErrorText(error);
+      return LockOwner::kLive;
+    case LockRead::kText: break;
   }
-  const auto pid = UucpLockOwner(*text);
+  const auto pid = UucpLockOwner(text);
   if (!pid || *pid > INT_MAX) {
     *reason = "lock file " + path + " names no process";
     return LockOwner::kLive;
@@ -264,62 +315,93 @@ bool WriteWhole(int fd, const std::string& text) {
 }
 
 // Makes the port's UUCP lock file in the first lock folder: written whole
-// under a name of this process's, then linked to its lock name, so that no
-// reader ever sees a lock file without its process number. A stale lock
-// file (its process has ended) is removed first. Fails only when a live
-// process owns the lock.
+// under a name nobody can foresee, then linked to its lock name, so that no
+// reader ever sees a lock file without its process number and nothing
+// planted in the folder can stand in the way of, or in place of, our own
+// file. A stale lock file (its process has ended) is removed first. Only
+// a lock folder this process may not write to (a user without the right, a
+// read-only folder) lets the probe go on without a lock file: that is the
+// system's setting. Any other failure leaves the port alone, as does a live
+// owner: it may be another user's doing.
 Status TakeUucpLock(const std::string& path, const std::function<void(const std::string&)>& notice) {
   const std::vector<std::string> folders = LockFolders();
   if (folders.empty()) return Status::Ok();  // no lock files on this system
   const std::string lock = folders.front() + "/LCK.." + UucpLockNames(ResolvedPath(path)).front();
-  const std::string temp = folders.front() + "/.quorix." + std::to_string(held.pid);
-  auto without_lock = [&](const std::string& why) {
-    if (held.has_temp_path.load()) ::unlink(temp.c_str());
+  std::string temp = folders.front() + "/.quorix.XXXXXX";
+  auto drop_temp = [&] {
+    if (held.has_temp_path.load()) ::unlink(held.temp_path);
     held.has_temp_path = false;
+  };
+  auto without_lock = [&](const std::string& why) {
+    drop_temp();
     held.has_lock_path = false;
     notice("cannot make the lock file " + lock + ": " + why + "; the port is probed without it");
     return Status::Ok();
   };
-  if (!CopyPath(temp, held.temp_path) || !CopyPath(lock, held.lock_path)) return without_lock("name too long");
-  held.has_temp_path = true;
-  ::unlink(temp.c_str());  // a leftover of an earlier process with this number
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return without_lock(ErrorText(errno));
+  auto not_taken = [&](const std::string& why) {
+    drop_temp();
+    held.has_lock_path = false;
+    return Status::Error(EBUSY, "the lock file " + lock + " cannot be made: " + why);
+  };
+  if (temp.size() >= sizeof held.temp_path || !CopyPath(lock, held.lock_path)) return without_lock("name too long");
+
+  // The name is published for the signal handlers in the same step as the
+  // file is made, so that a signal can neither leave it behind nor remove
+  // a file of that name that is not ours.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  const int create_error = errno;
+  if (fd >= 0) {
+    CopyPath(temp, held.temp_path);
+    held.has_temp_path = true;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (fd < 0) {
+    if (create_error == EACCES || create_error == EPERM || create_error == EROFS) {
+      return without_lock(ErrorText(create_error));
+    }
+    return not_taken(ErrorText(create_error));
+  }
   const bool written = ::fchmod(fd, 0644) == 0 && WriteWhole(fd, UucpLockText(held.pid));
   const int write_error = errno;
-  if (::close(fd) != 0 || !written) return without_lock(ErrorText(written ? errno : write_error));
+  if (::close(fd) != 0 || !written) return not_taken(ErrorText(written ? errno : write_error));
 
   held.has_lock_path = true;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (::link(temp.c_str(), lock.c_str()) == 0) {
-      ::unlink(temp.c_str());
-      held.has_temp_path = false;
+      drop_temp();
       return Status::Ok();
     }
-    if (errno != EEXIST) return without_lock(ErrorText(errno));
+    if (errno != EEXIST) return not_taken(ErrorText(errno));
     std::string reason;
     long dead_pid = 0;
     const LockOwner owner = OwnerOf(lock, &reason, &dead_pid);
     if (owner == LockOwner::kLive) {
-      ::unlink(temp.c_str());
-      held.has_temp_path = false;
+      drop_temp();
+      held.has_lock_path = false;
       return Status::Error(EBUSY, reason);
     }
     // Look once more right before the removal: another program may have
-    // replaced the stale file meanwhile.
+    // replaced the stale file meanwhile. Only a regular file is removed
+    // (unlink never follows a link, so at worst a name in the folder goes).
     if (owner == LockOwner::kDead) {
-      const auto text = ReadSmallFile(lock);
-      if (text && UucpLockOwner(*text) == dead_pid && ::unlink(lock.c_str()) != 0 && errno != ENOENT) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        held.has_temp_path = false;
+      std::string text;
+      int error = 0;
+      if (ReadLockFile(lock, &text, &error) == LockRead::kText && UucpLockOwner(text) == dead_pid &&
+          ::unlink(lock.c_str()) != 0 && errno != ENOENT) {
+        const int unlink_error = errno;
+        drop_temp();
+        held.has_lock_path = false;
         return Status::Error(EBUSY, "the stale lock file " + lock + " (process " + std::to_string(dead_pid) +
-                                        " has ended) cannot be removed: " + ErrorText(error));
+                                        " has ended) cannot be removed: " + ErrorText(unlink_error));
       }
     }
   }
-  ::unlink(temp.c_str());
-  held.has_temp_path = false;
+  drop_temp();
+  held.has_lock_path = false;
   return Status::Error(EBUSY, "lock file " + lock + " is taken again and again");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hostio/dos_name.h"
+#include "serverlist/host/own_file.h"
 
 namespace serverlist {
 namespace {
@@ -156,11 +157,14 @@ std::unique_ptr<OutputFile> CreateDosFile(const char* dos_name, int* error) {
     return nullptr;
   }
   const std::string name = existing.value_or(dos_name);
-  const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  const int dir = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
     *error = errno;
     return nullptr;
   }
+  const int fd = OpenOwnRegularFile(dir, name.c_str(), error);
+  close(dir);
+  if (fd < 0) return nullptr;
   return std::make_unique<DosTextFile>(fd);
 }
 

@@ -72,7 +72,9 @@ class DosTextFile final : public OutputFile {
 
 // Creates `dos_name` in the current directory for reading and writing,
 // emptying it. An existing file whose name differs only in letter case is
-// that file, as on DOS. On failure returns nullptr with *error = errno.
+// that file, as on DOS. A link or a file that is not a regular file is
+// refused by OpenOwnRegularFile's rule. On failure returns nullptr with
+// *error = errno.
 std::unique_ptr<OutputFile> CreateDosFile(const char* dos_name, int* error);
 
 }  // namespace serverlist

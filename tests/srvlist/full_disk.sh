@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SAPOUT.TXT that cannot be written to the end: a full disk during a burst of
-# replies, and a file that is a link to /dev/full. The run stops as a failure
-# with the file error message and exit 1; the file keeps whole lines only.
+# replies. The run stops as a failure with the file error message and exit
+# 1; the file keeps whole lines only. A link to /dev/full is no regular
+# file: refused before anything is written.
 . "$(dirname "$0")/../lib/e2e.sh"
 cd "$E2E_SCRATCH" || exit 1
 
@@ -35,7 +36,7 @@ mkdir devfull && ln -s /dev/full devfull/SAPOUT.TXT
 (cd devfull && "$BLARON_BIN/srvlist" SLST </dev/null >../out.txt 2>&1)
 rc=$?
 e2e_check "/dev/full: exit 1" e2e_equal 1 "$rc"
-e2e_check "/dev/full: the file error message with ENOSPC" \
-  e2e_equal "ERROR - FILE ERROR NUMBER 28 - Contact Tech Support !" "$(cat out.txt)"
+e2e_check "/dev/full: the file error message with EINVAL (not a regular file)" \
+  e2e_equal "ERROR - FILE ERROR NUMBER 22 - Contact Tech Support !" "$(cat out.txt)"
 
 e2e_finish

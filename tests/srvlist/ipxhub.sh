@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The tunnel hub and the SAP responder: their options; the hub's a table of stations that never refuses a
-# registration, the log of arrivals and departures, and the default port
+# The tunnel hub and the SAP responder: their options; the hub's table of
+# stations (a full table of active stations refuses newcomers; an idle one
+# gives way), the log of arrivals and departures, and the default port
 # 213 that a bare host in IPX_TUNNEL reaches. Runs in a network namespace
 # of its own, so port 213 on its loopback is free.
 if [ -z "${IPXHUB_TEST_NETNS:-}" ]; then
@@ -20,7 +21,7 @@ e2e_check "--help: nothing on stderr" e2e_equal "" "$(cat err.txt)"
 version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' "$BLARON_SOURCE/CMakeLists.txt")
 "$HUB" --version >out.txt
 e2e_check "--version: exit 0 and the version" e2e_equal "0:ipxhub (BLARON helpers) $version" "$?:$(cat out.txt)"
-for bad in "--port 70000" "--port -1" "--port 21x" "--idle 0"; do
+for bad in "--port 70000" "--port -1" "--port 21x" "--idle 0" "--active 0"; do
   # shellcheck disable=SC2086
   "$HUB" $bad >out.txt 2>err.txt
   e2e_check "$bad: exit 2 naming the bad value" \
@@ -40,12 +41,15 @@ for bad in "--hops 70000" "--servers -3" "--garbage 1e3" "--spray 10000"; do
     e2e_equal "2:sapresponder: ${bad% *} '${bad#* }'" "$?:$(head -1 err.txt | cut -d"'" -f1-2)'"
 done
 
-# Registers COUNT stations, each from a port of its own, at the hub on
-# PORT; prints how many were answered.
-register() {  # PORT COUNT
-  /usr/bin/python3 - "$1" "$2" <<'PY'
-import socket, sys
-port, count = int(sys.argv[1]), int(sys.argv[2])
+# Registers COUNT stations, each from a port of its own (from FIRST on,
+# default 20000), at the hub on PORT; prints how many were answered. With
+# "at-once", all registrations go first, and the answers are counted for a
+# second after.
+register() {  # PORT COUNT [FIRST [at-once]]
+  /usr/bin/python3 - "$1" "$2" "${3:-20000}" "${4:-}" <<'PY'
+import select, socket, sys
+port, count, first, at_once = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "at-once"
+
 request = bytes([0xFF, 0xFF, 0, 30, 0, 0]) + bytes(4) + bytes(6) + b"\x00\x02" + bytes(10) + b"\x00\x02"
 answered = 0
 stations = []  # kept open, so that no port serves twice
@@ -53,33 +57,43 @@ for _ in range(count):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     # Below the ephemeral range: srvlist and the responder, started later,
     # must not come from a port the hub already knows as a station.
-    s.bind(("127.0.0.1", 20000 + len(stations)))
+    s.bind(("127.0.0.1", first + len(stations)))
     stations.append(s)
     s.settimeout(2)
     s.sendto(request, ("127.0.0.1", port))
+    if at_once:
+        continue
     try:
         answer = s.recv(64)
         answered += answer[16:18] == b"\x00\x02"
     except socket.timeout:
         pass
+if at_once:
+    ready, _, _ = select.select(stations, [], [], 1)
+    answered = sum(s.recv(64)[16:18] == b"\x00\x02" for s in ready)
 print(answered)
 PY
 }
 
-# On its default port: more stations than the table has places. Every one
-# is answered, and the stations registered last still reach each other.
-e2e_start hub.out "$HUB"
+# On its default port: more stations than the table has places. While all
+# are active the newcomers are refused; once idle for --active they give
+# way, and the stations registered last still reach each other.
+e2e_start hub.out "$HUB" --active 10
 e2e_wait_for hub.out 'listening on 127.0.0.1:213$' || exit 1
-e2e_check "every registration is answered" e2e_equal 300 "$(register 213 300)"
+e2e_check "a registration for each place is answered" e2e_equal 256 "$(register 213 256)"
+e2e_check "with all places held by active stations, newcomers are refused" \
+  e2e_equal 0 "$(register 213 44 20256 at-once)"
+e2e_check "the refusal logged" grep -q '^station 127\.0\.0\.1:[0-9]* refused: all 256 places are held by active stations$' hub.out
+sleep 10.5
 export IPX_TUNNEL=127.0.0.1  # a bare host: port 213
 e2e_start responder.out "$BLARON_BIN/sapresponder" --server LATECOMER
 e2e_wait_for responder.out ready || exit 1
 mkdir run && (cd run && "$BLARON_BIN/srvlist" SLST </dev/null)
 e2e_check "srvlist after 300 other stations: exit 0" e2e_equal 0 "$?"
 e2e_check "srvlist after 300 other stations: the server listed" grep -q '^"LATECOMER",' run/SAPOUT.TXT
-e2e_check "each arrival logged" e2e_equal 302 "$(grep -c '^station 127\.0\.0\.1:[0-9]* arrived$' hub.out)"
+e2e_check "each arrival logged" e2e_equal 258 "$(grep -c '^station 127\.0\.0\.1:[0-9]* arrived$' hub.out)"
 e2e_check "the longest idle gave way when the table was full" \
-  e2e_equal 46 "$(grep -c '^station 127\.0\.0\.1:[0-9]* left: gave way' hub.out)"
+  e2e_equal 2 "$(grep -c '^station 127\.0\.0\.1:[0-9]* left: gave way' hub.out)"
 
 # Idle stations are forgotten, and --quiet keeps the log out.
 e2e_start idle.out "$HUB" --port 0 --idle 1

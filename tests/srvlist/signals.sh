@@ -33,21 +33,17 @@ for signal in INT TERM HUP; do
   e2e_check "SIG$signal: nothing on the screen" e2e_equal "" "$(cat "$signal/out.txt")"
 done
 
-# SAPOUT.TXT a pipe nobody reads: the first write that fills it never
-# returns, so the main line never reaches its next test. A second signal
-# of the same kind ends srvlist at once. More lines than the pipe holds:
+# SAPOUT.TXT a pipe nobody reads (here through the user's own link): it is
+# no regular file, so it is refused before anything is written; no write
+# can block, and no signal is needed to end the run. More lines than the
+# pipe holds:
 kill "${E2E_PIDS[1]}"
 e2e_start more.out "$BLARON_BIN/sapresponder" --servers 5000
 e2e_wait_for more.out ready || exit 1
 mkdir stuck && mkfifo stuck/pipe && ln -s pipe stuck/SAPOUT.TXT
-(cd stuck && exec "$BLARON_BIN/srvlist" SLST </dev/null >/dev/null 2>&1) &
-pid=$!
-sleep 2
-kill -TERM "$pid"
-sleep 1
-e2e_check "a writer stuck in a full pipe: the first SIGTERM is only noted" kill -0 "$pid"
-kill -TERM "$pid"
-wait "$pid"
-e2e_check "a writer stuck in a full pipe: the second SIGTERM ends it" e2e_equal 143 "$?"
+(cd stuck && exec timeout 20 "$BLARON_BIN/srvlist" SLST </dev/null >../stuck.out 2>&1)
+e2e_check "a pipe as SAPOUT.TXT: exit 1 at once, no signal needed" e2e_equal 1 "$?"
+e2e_check "a pipe as SAPOUT.TXT: the file error 22" \
+  e2e_equal "ERROR - FILE ERROR NUMBER 22 - Contact Tech Support !" "$(cat stuck.out)"
 
 e2e_finish

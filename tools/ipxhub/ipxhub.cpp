@@ -10,10 +10,18 @@
 // DOSBox's server, a station that registers again keeps its one slot, and
 // datagrams from stations that never registered are dropped.
 //
-// The table of stations never refuses a registration: ipxnet has no way to
-// say goodbye, and every SRVLIST run registers from a new port, so stations
-// idle for a while are forgotten, and when the table is full the one idle
-// longest gives way.
+// ipxnet has no way to say goodbye, and every SRVLIST run registers from a
+// new port, so stations idle for a while are forgotten, and when the table
+// is full the one idle longest gives way, but only when it has been idle for
+// --active seconds: a flood of registrations (forged ones cost nothing)
+// never pushes out a station in use; it is refused instead, unanswered.
+//
+// The protocol has no authentication and UDP sources can be forged, so a
+// broadcast is the one way to make the hub send more than it gets. Each
+// source IPv4 address has a budget of broadcast bytes sent on its behalf (a
+// token bucket: kFanOutBurstBytes, refilled at kFanOutBytesPerSecond); a
+// broadcast beyond it is dropped whole. Unicast and registration answers
+// send no more than they receive.
 
 #include <arpa/inet.h>
 #include <getopt.h>
@@ -32,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -47,16 +56,25 @@ constexpr std::size_t kMaxStations = 256;
 constexpr int kBufferBytes = 32 << 20;
 constexpr long kDefaultPort = 213;
 constexpr long kDefaultIdleSeconds = 600;
+constexpr long kDefaultActiveSeconds = 60;
+// Far above what IPX games and SAP traffic need from one machine, far below
+// what a flood of broadcasts to 255 stations would make.
+constexpr double kFanOutBurstBytes = 512 * 1024;
+constexpr double kFanOutBytesPerSecond = 512 * 1024;
 
 constexpr char kUsage[] =
-    "usage: ipxhub [--bind ADDR] [--port N] [--idle SECONDS] [--quiet]\n"
+    "usage: ipxhub [--bind ADDR] [--port N] [--idle SECONDS] [--active SECONDS] [--quiet]\n"
     "An IPX tunnel server for DOSBox's ipxnet protocol (IPX in UDP).\n"
-    "  --bind ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
+    "  --bind ADDR       IPv4 address to listen on (default 127.0.0.1); the protocol has\n"
+    "                    no authentication: bind to loopback or a trusted network\n"
     "  --port N          UDP port, 0 to 65535 (default 213, as ipxnet's; 0 picks a free\n"
     "                    one, which the first line of output names)\n"
     "  --idle SECONDS    forget a station not heard from for this long, 1 to 86400\n"
-    "                    (default 600); when all 256 places are taken, the station\n"
-    "                    idle longest gives way to a new one\n"
+    "                    (default 600)\n"
+    "  --active SECONDS  a station heard from within this long keeps its place, 1 to\n"
+    "                    86400 (default 60); when all 256 places are taken, the station\n"
+    "                    idle longest gives way to a new one if it is idle for longer,\n"
+    "                    else the new one is refused\n"
     "  --quiet           do not log stations arriving and leaving\n"
     "  --help            show this text\n"
     "  --version         show the version\n";
@@ -70,6 +88,15 @@ struct Station {
   sockaddr_in address;
   Clock::time_point last_heard;
 };
+
+// The broadcast bytes one source address may still have sent.
+struct Budget {
+  double bytes = kFanOutBurstBytes;
+  Clock::time_point refilled;
+  bool told = false;  // its last overrun is in the log
+};
+
+std::uint32_t AddressOf(StationKey key) { return static_cast<std::uint32_t>(key >> 16); }
 
 StationKey KeyOf(const sockaddr_in& address) {
   return static_cast<StationKey>(ntohl(address.sin_addr.s_addr)) << 16 | ntohs(address.sin_port);
@@ -108,8 +135,8 @@ bool ParseNumber(const char* option, const char* text, long min, long max, long*
 
 class Hub {
  public:
-  Hub(int fd, const sockaddr_in& address, std::chrono::seconds idle, bool quiet)
-      : fd_(fd), address_(address), idle_(idle), quiet_(quiet) {}
+  Hub(int fd, const sockaddr_in& address, std::chrono::seconds idle, std::chrono::seconds active, bool quiet)
+      : fd_(fd), address_(address), idle_(idle), active_(active), quiet_(quiet) {}
 
   void Serve() {
     std::array<std::uint8_t, 65536> packet;
@@ -146,6 +173,7 @@ class Hub {
     const bool broadcast = header.destination.node[0] == 0xFF && header.destination.node[1] == 0xFF &&
                            header.destination.node[2] == 0xFF && header.destination.node[3] == 0xFF;
     if (broadcast) {
+      if (!Spend(source->second, packet.size() * (stations_.size() - 1), now)) return;
       for (const auto& [key, station] : stations_) {
         if (key != from) Forward(packet, station.address);
       }
@@ -162,8 +190,16 @@ class Hub {
         auto longest_idle = std::min_element(stations_.begin(), stations_.end(), [](const auto& a, const auto& b) {
           return a.second.last_heard < b.second.last_heard;
         });
+        if (now - longest_idle->second.last_heard < active_) {
+          // Told once a second at most: a flood must not flood the log.
+          if (!last_refusal_told_ || now - *last_refusal_told_ >= std::chrono::seconds(1)) {
+            last_refusal_told_ = now;
+            Log(sender, "refused: all 256 places are held by active stations");
+          }
+          return;
+        }
         Log(longest_idle->second.address, "left: gave way to a new station, idle longest of all");
-        stations_.erase(longest_idle);
+        Erase(longest_idle);
       }
       stations_[from] = {sender, now};
       Log(sender, "arrived");
@@ -178,6 +214,37 @@ class Hub {
     sendto(fd_, &answer, sizeof answer, 0, reinterpret_cast<const sockaddr*>(&sender), sizeof sender);
   }
 
+  // Takes `bytes` from the budget of `station`'s address; false, and the
+  // broadcast is not sent, when that would overdraw it.
+  bool Spend(const Station& station, std::size_t bytes, Clock::time_point now) {
+    auto [it, fresh] = budgets_.try_emplace(ntohl(station.address.sin_addr.s_addr), Budget{});
+    Budget& budget = it->second;
+    if (fresh) budget.refilled = now;
+    const double seconds = std::chrono::duration<double>(now - budget.refilled).count();
+    budget.bytes = std::min(kFanOutBurstBytes, budget.bytes + seconds * kFanOutBytesPerSecond);
+    budget.refilled = now;
+    if (budget.bytes >= static_cast<double>(bytes)) {
+      budget.bytes -= static_cast<double>(bytes);
+      if (budget.bytes >= kFanOutBurstBytes / 2) budget.told = false;
+      return true;
+    }
+    if (!budget.told) {
+      budget.told = true;
+      Log(station.address, "broadcasts dropped: its address is over its budget");
+    }
+    return false;
+  }
+
+  // Removes a station, and the budget of its address with the last one.
+  std::map<StationKey, Station>::iterator Erase(std::map<StationKey, Station>::iterator station) {
+    const std::uint32_t address = AddressOf(station->first);
+    auto next = stations_.erase(station);
+    const bool last = std::none_of(stations_.begin(), stations_.end(),
+                                   [address](const auto& other) { return AddressOf(other.first) == address; });
+    if (last) budgets_.erase(address);
+    return next;
+  }
+
   void Forward(std::span<const std::uint8_t> packet, const sockaddr_in& to) {
     sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
@@ -189,7 +256,7 @@ class Hub {
         continue;
       }
       Log(it->second.address, "left: idle for " + std::to_string(idle_.count()) + " s");
-      it = stations_.erase(it);
+      it = Erase(it);
     }
   }
 
@@ -211,8 +278,11 @@ class Hub {
   int fd_;
   sockaddr_in address_;
   std::chrono::seconds idle_;
+  std::chrono::seconds active_;
   bool quiet_;
   std::map<StationKey, Station> stations_;
+  std::map<std::uint32_t, Budget> budgets_;  // by source IPv4 address, host order
+  std::optional<Clock::time_point> last_refusal_told_;
 };
 
 }  // namespace
@@ -221,13 +291,14 @@ int main(int argc, char** argv) {
   std::string bind_address = "127.0.0.1";
   long port = kDefaultPort;
   long idle_seconds = kDefaultIdleSeconds;
+  long active_seconds = kDefaultActiveSeconds;
   bool quiet = false;
 
   static const option kOptions[] = {
       {"bind", required_argument, nullptr, 'b'}, {"port", required_argument, nullptr, 'p'},
-      {"idle", required_argument, nullptr, 'i'}, {"quiet", no_argument, nullptr, 'q'},
-      {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0}};
+      {"idle", required_argument, nullptr, 'i'}, {"active", required_argument, nullptr, 'a'},
+      {"quiet", no_argument, nullptr, 'q'},      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0}};
   for (int option; (option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'b':
@@ -238,6 +309,9 @@ int main(int argc, char** argv) {
         break;
       case 'i':
         if (!ParseNumber("--idle", optarg, 1, 86400, &idle_seconds)) return 2;
+        break;
+      case 'a':
+        if (!ParseNumber("--active", optarg, 1, 86400, &active_seconds)) return 2;
         break;
       case 'q':
         quiet = true;
@@ -288,7 +362,7 @@ int main(int argc, char** argv) {
   // A log reader that went away is no reason to stop serving.
   std::signal(SIGPIPE, SIG_IGN);
 
-  Hub(fd, address, std::chrono::seconds(idle_seconds), quiet).Serve();
+  Hub(fd, address, std::chrono::seconds(idle_seconds), std::chrono::seconds(active_seconds), quiet).Serve();
   close(fd);
   return 0;
 }
