@@ -51,7 +51,7 @@ for held_as in link device; do
   if [ "$held_as" = link ]; then held=$WORK/dev/modem probed=$device; else held=$device probed=$WORK/dev/modem; fi
   bash -c 'exec 3<>"$1" && exec sleep 600' holder "$held" &
   holder=$!
-  E2E_PIDS+=($holder)
+  E2E_PIDS+=("$holder")
   for _ in $(seq 100); do [ "$(cat "/proc/$holder/comm" 2>/dev/null)" = sleep ] && break; sleep 0.1; done
   run "$probed"
   left_alone "held open as $held, probed as $probed" "$probed" "$holder" sleep
