@@ -14,10 +14,11 @@ namespace modemprobe {
 // The names after "LCK.." under which programs lock the device at
 // `device_path` (a resolved path). A device right under /dev has one name,
 // "ttyS0". One in a subfolder of /dev has three spellings in use: the path
-// below /dev with "/" as "_" (ser2net, gensio; the one this program
+// below /dev with "/" as "_" (minicom, pppd, ser2net; the one this program
 // creates, listed first), with "/" as ":" (liblockdev), and its last
-// component alone (pppd, minicom without liblockdev). A device outside /dev
-// has its last component.
+// component alone (cu). A device outside /dev has its last component. A
+// program given the device by a link names its lock after the link, which
+// no list made from the device finds: port_users.h covers that.
 std::vector<std::string> UucpLockNames(std::string_view device_path);
 
 // The text of a lock file held by `pid`: ten columns, then a line feed.

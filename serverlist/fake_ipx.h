@@ -69,6 +69,8 @@ class FakeIpxDriver final : public IpxDriver {
     ++relinquishes;
     if (on_relinquish) on_relinquish();
   }
+  void LimitRelinquishUntil(std::int32_t second) override { relinquish_limits.push_back(second); }
+  std::vector<std::int32_t> relinquish_limits;  // every limit, in order
 
   // Copies `data` (header and SAP data) into the oldest listen and releases it.
   void Deliver(const std::vector<std::uint8_t>& data) {

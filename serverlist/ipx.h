@@ -94,6 +94,12 @@ class IpxDriver {
   // Lets the driver work; returns at once when it has released a block since
   // the last call, else after a short wait, so a polling caller spends no CPU.
   virtual void IPXRelinquishControl() = 0;
+  // Not one of Novell's calls: on this host a relinquish waits, and this
+  // bounds the wait. From now on a wait ends no later than the moment the
+  // calendar clock (Clock::NowSeconds) turns to `second`; once it reads
+  // `second` or later, a relinquish returns at once. A driver that never
+  // waits long has nothing to do here.
+  virtual void LimitRelinquishUntil(std::int32_t second) { static_cast<void>(second); }
 
   // The program is ending: its short-lived sockets close and their listens
   // are withdrawn, as the DOS driver did when a program exited. After this

@@ -40,6 +40,19 @@ std::size_t Scatter(const ECB& ecb, std::span<const std::uint8_t> data) {
 
 }  // namespace
 
+std::chrono::nanoseconds RelinquishWait(std::chrono::system_clock::time_point now,
+                                        std::optional<std::int32_t> until_second, std::chrono::nanoseconds longest) {
+  if (!until_second) return longest;
+  using std::chrono::nanoseconds;
+  using std::chrono::seconds;
+  const nanoseconds since_epoch = std::chrono::duration_cast<nanoseconds>(now.time_since_epoch());
+  const seconds whole = std::chrono::floor<seconds>(since_epoch);
+  const auto reading = static_cast<std::uint32_t>(static_cast<std::int64_t>(whole.count()));
+  const auto ahead = static_cast<std::int32_t>(static_cast<std::uint32_t>(*until_second) - reading);
+  if (ahead <= 0) return nanoseconds::zero();
+  return std::min(longest, seconds(ahead) - (since_epoch - whole));
+}
+
 LinkDriver::LinkDriver(std::unique_ptr<IpxLink> link, std::size_t queue_bytes)
     : link_(std::move(link)), queue_bytes_(queue_bytes) {}
 
@@ -185,8 +198,12 @@ std::uint8_t LinkDriver::IPXCancelEvent(ECB* ecb) {
 
 void LinkDriver::IPXRelinquishControl() {
   if (!initialized_) return;
+  const std::chrono::nanoseconds wait =
+      RelinquishWait(std::chrono::system_clock::now(), relinquish_until_second_, kRelinquishWait);
   std::unique_lock lock(mutex_);
-  released_.wait_for(lock, kRelinquishWait, [this] { return releases_ != releases_seen_ || stopping_; });
+  if (wait > std::chrono::nanoseconds::zero()) {
+    released_.wait_for(lock, wait, [this] { return releases_ != releases_seen_ || stopping_; });
+  }
   releases_seen_ = releases_;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -27,6 +28,13 @@
 #include "serverlist/packet_queue.h"
 
 namespace serverlist {
+
+// How long a relinquish at calendar time `now` may wait: `longest`, cut at
+// the moment the calendar clock turns to `until_second`, and nothing once it
+// has. The clock's seconds are 32 bits that may wrap; `until_second` is
+// taken as the nearest second of that reading.
+std::chrono::nanoseconds RelinquishWait(std::chrono::system_clock::time_point now,
+                                        std::optional<std::int32_t> until_second, std::chrono::nanoseconds longest);
 
 class LinkDriver final : public IpxDriver {
  public:
@@ -43,6 +51,7 @@ class LinkDriver final : public IpxDriver {
   void IPXSendPacket(ECB* ecb) override;
   std::uint8_t IPXCancelEvent(ECB* ecb) override;
   void IPXRelinquishControl() override;
+  void LimitRelinquishUntil(std::int32_t second) override { relinquish_until_second_ = second; }
   void EndOfProgram() override;
 
   // Why IPXInitialize answered F0h, when the link would not open.
@@ -89,6 +98,7 @@ class LinkDriver final : public IpxDriver {
   ECB* listens_tail_ = nullptr;
   std::uint64_t releases_ = 0;
   std::uint64_t releases_seen_ = 0;
+  std::optional<std::int32_t> relinquish_until_second_;  // main line only
 
   std::size_t queue_bytes_;
   std::unique_ptr<PacketQueue> queue_;  // guarded by mutex_

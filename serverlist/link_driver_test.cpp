@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace serverlist {
@@ -312,6 +314,35 @@ TEST_F(LinkDriverTest, TheProgramsEndReleasesEverythingStillPosted) {
   EXPECT_EQ(b.ecb.completionCode, kIpxCancelled);
   std::uint16_t reopened = socket_;
   EXPECT_EQ(driver_.IPXOpenSocket(&reopened, 0), 0) << "the socket was left open";
+}
+
+TEST(RelinquishWaitTest, EndsAtTheSecondTheCallerNamesAndNeverLaterThanTheLongest) {
+  using namespace std::chrono_literals;
+  using std::chrono::system_clock;
+  const auto at = [](std::int64_t seconds, std::chrono::milliseconds ms) {
+    return system_clock::time_point(
+        std::chrono::duration_cast<system_clock::duration>(std::chrono::seconds(seconds) + ms));
+  };
+  constexpr std::int64_t kWrap = std::int64_t{1} << 32;
+  struct Case {
+    const char* name;
+    system_clock::time_point now;
+    std::optional<std::int32_t> until;
+    std::chrono::nanoseconds wait;
+  } cases[] = {
+      {"no limit", at(1000, 990ms), std::nullopt, 40ms},  // the driver's own bound alone
+      {"far from the second", at(1000, 500ms), 1001, 40ms},
+      {"cut at the second", at(1000, 985ms), 1001, 15ms},  // 15 ms to 1001.000
+      {"the second has come", at(1001, 0ms), 1001, 0ms},
+      {"the second has passed", at(1003, 300ms), 1001, 0ms},
+      {"a second further on", at(1000, 999ms), 1002, 40ms},
+      {"the reading wraps", at(kWrap - 1, 980ms), 0, 20ms},  // 32 bits: FFFFFFFFh, then 0
+      {"the clock is past 2038", at(kWrap + 5, 990ms), 6, 10ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RelinquishWait(c.now, c.until, 40ms), c.wait);
+  }
 }
 
 }  // namespace

@@ -182,6 +182,12 @@ int RunSrvlist(int argc, const char* const argv[], SrvlistHost& host) {
   SecsStart = host.clock.NowSeconds();
   while (SecsElap <= kCollectSeconds) {
     SecsNow = host.clock.NowSeconds();
+    // The host's relinquish waits for news instead of spinning; no wait may
+    // run into the next second, and the pass that begins after the window's
+    // end waits for nothing, so the run ends within moments of that second
+    // and lists nothing that came after it.
+    const bool last_pass = SecondsBetween(SecsStart, SecsNow) > kCollectSeconds;
+    ipx.LimitRelinquishUntil(last_pass ? SecsNow : static_cast<std::int32_t>(static_cast<std::uint32_t>(SecsNow) + 1));
     for (ecbNum = 0; ecbNum < kSlots; ++ecbNum) {
       if (InUse(rECB[ecbNum]) != 0) {
         if (console.KeyWaiting() || console.AbortRequested()) {

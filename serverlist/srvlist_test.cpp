@@ -243,6 +243,27 @@ TEST_F(SrvlistTest, JudgesEachPassByTheClockReadingAtItsStart) {
   }
 }
 
+TEST_F(SrvlistTest, NoWaitRunsIntoTheNextSecondAndTheLastPassWaitsForNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> readings;  // the first is SecsStart
+    std::vector<std::int32_t> limits;    // one a pass
+  } cases[] = {
+      {"one second a pass", {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11}},
+      {"slow passes", {0, 0, 5, 10, 12}, {1, 6, 11, 12}},
+      {"clock set back", {100, 100, 95, 111}, {101, 96, 111}},
+      {"the clock wraps", {INT32_MAX, INT32_MAX, INT32_MIN + 10}, {INT32_MIN, INT32_MIN + 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ipx_ = FakeIpxDriver{};
+    std::size_t next = 0;
+    clock_.next = [&] { return next < c.readings.size() ? c.readings[next++] : 1'000'000; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ipx_.relinquish_limits, c.limits);
+  }
+}
+
 TEST_F(SrvlistTest, KeyboardAbortKeepsTheLinesWrittenAndReleasesTheSocket) {
   OneSecondPerPass();
   const std::vector<std::uint8_t> address = {0, 0, 0, 1, 0, 0, 0, 0, 0, 2};

@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "modemprobe/host/port_hold.h"
+#include "modemprobe/host/port_users_scan.h"
 #include "modemprobe/parmrk_decoder.h"
 
 namespace modemprobe {
@@ -248,6 +249,11 @@ std::unique_ptr<Uart> TtyPorts::Open(int port, Status* status) {
     return nullptr;
   }
   if (const std::string reason = ReasonInUseAfterOpen(fd); !reason.empty()) {
+    ::close(fd);
+    return left_alone(reason);
+  }
+  // A program that opened the port by another name, or took no lock at all.
+  if (const std::string reason = ReasonOpenElsewhere(fd); !reason.empty()) {
     ::close(fd);
     return left_alone(reason);
   }

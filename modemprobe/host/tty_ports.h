@@ -25,7 +25,7 @@ class TtyPorts final : public UartPorts {
 
   // A device that does not exist, cannot be opened or is not a terminal is
   // a port without an address; so is one that another program uses (see
-  // port_hold.h), which is left as it is. A device that exists but cannot be
+  // port_hold.h and port_users_scan.h), which is left as it is. A device that exists but cannot be
   // opened, and one in use, get a notice saying why.
   std::unique_ptr<Uart> Open(int port, Status* status) override;
 

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -101,7 +101,13 @@ void HostConsole::ShowAt(int row, int column, std::string_view text) {
   std::fflush(stdout);
 }
 
-std::int32_t CalendarClock::NowSeconds() { return static_cast<std::int32_t>(std::time(nullptr)); }
+// The same clock the IPX driver bounds its waits by (system_clock, which is
+// CLOCK_REALTIME): time() reads a coarser copy that turns to the next second
+// a few milliseconds late, which would cost the run a pass of waits.
+std::int32_t CalendarClock::NowSeconds() {
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(now.count())));
+}
 
 DosTextFile::DosTextFile(int fd) : fd_(fd) { pending_.reserve(kPieceBytes + 256); }
 
