@@ -157,10 +157,12 @@ DosOpen OpenRegular(const hostio::TrustedEntry& entry, int flags, struct stat* s
   if (!opened.fd.valid()) return {nullptr, DosErrorFromErrno(opened.error)};
   if (::fstat(opened.fd.get(), st) != 0) return {nullptr, DosErrorFromErrno(errno)};
   if (!S_ISREG(st->st_mode)) return {nullptr, dos_error::kAccessDenied};
-  const int fd = opened.fd.Release();
   // A regular file never blocks; the flag goes so that nothing else sees it.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return {std::make_unique<HostFile>(fd), dos_error::kNone};
+  const int status_flags = ::fcntl(opened.fd.get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(opened.fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    return {nullptr, DosErrorFromErrno(errno)};
+  }
+  return {std::make_unique<HostFile>(opened.fd.Release()), dos_error::kNone};
 }
 
 // The existing file behind a DOS name, when there is one: the directory
