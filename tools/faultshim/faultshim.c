@@ -203,13 +203,13 @@ int openat(int dir_fd, const char* name, int flags, ...) {
 }
 int openat64(int dir_fd, const char* name, int flags, ...) __attribute__((alias("openat")));
 
-#define AT_CALL(ret, name, params, args, dir_fd, file)                      \
-  ret name params {                                                         \
-    REAL(ret, #name, params);                                               \
-    char buffer[PATH_MAX];                                                  \
-    const char* path = at_path(dir_fd, file, buffer);                       \
-    if (under_roots(path) && count(#name, path)) return -1;                 \
-    return real args;                                                       \
+#define AT_CALL(ret, name, params, args, dir_fd, file)      \
+  ret name params {                                         \
+    REAL(ret, #name, params);                               \
+    char buffer[PATH_MAX];                                  \
+    const char* path = at_path(dir_fd, file, buffer);       \
+    if (under_roots(path) && count(#name, path)) return -1; \
+    return real args;                                       \
   }
 
 AT_CALL(int, mkdirat, (int d, const char* p, mode_t m), (d, p, m), d, p)
