@@ -6,28 +6,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <utility>
 
+#include "hostio/trusted_open.h"
 #include "installer/files/host_temp_files.h"
-
 
 namespace installer {
 namespace {
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-bool IsDiskFull(int errno_value) {
-  return errno_value == ENOSPC || errno_value == EDQUOT || errno_value == EFBIG;
-}
+bool IsDiskFull(int errno_value) { return errno_value == ENOSPC || errno_value == EDQUOT || errno_value == EFBIG; }
 
 DosIo WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data) {
   DosIo io;
   while (io.count < data.size()) {
-    ssize_t n = ::pwrite(fd, data.data() + io.count, data.size() - io.count,
-                         static_cast<off_t>(offset + io.count));
+    ssize_t n = ::pwrite(fd, data.data() + io.count, data.size() - io.count, static_cast<off_t>(offset + io.count));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       // A full disk gives a short count and no error, as DOS did.
@@ -49,8 +44,7 @@ int TakeLocks(int fd, bool exclusive) {
   lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
   if (::fcntl(fd, F_SETLK, &lock) != 0) {
-    return (errno == EAGAIN || errno == EACCES) ? dos_error::kSharingViolation
-                                                : DosErrorFromErrno(errno);
+    return (errno == EAGAIN || errno == EACCES) ? dos_error::kSharingViolation : DosErrorFromErrno(errno);
   }
   return dos_error::kNone;
 }
@@ -65,8 +59,8 @@ class HostFile final : public DosFile {
   DosIo ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     DosIo io;
     while (io.count < buffer.size()) {
-      ssize_t n = ::pread(fd_, buffer.data() + io.count, buffer.size() - io.count,
-                          static_cast<off_t>(offset + io.count));
+      ssize_t n =
+          ::pread(fd_, buffer.data() + io.count, buffer.size() - io.count, static_cast<off_t>(offset + io.count));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         io.dos_error = DosErrorFromErrno(errno);
@@ -87,6 +81,7 @@ class HostFile final : public DosFile {
     return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   }
 
+  int fd() const { return fd_; }
   int Stat(struct stat* st) const { return ::fstat(fd_, st) == 0 ? dos_error::kNone : DosErrorFromErrno(errno); }
 
   int Flush() override { return ::fsync(fd_) == 0 ? dos_error::kNone : DosErrorFromErrno(errno); }
@@ -123,27 +118,6 @@ class HostFile final : public DosFile {
   int fd_;
 };
 
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : fd_(fd) {}
-  ~FdCloser() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdCloser(FdCloser&& other) noexcept : fd_(other.release()) {}
-  FdCloser(const FdCloser&) = delete;
-  FdCloser& operator=(const FdCloser&) = delete;
-  FdCloser& operator=(FdCloser&&) = delete;
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-std::string DirectoryOf(const std::string& host_path) {
-  auto slash = host_path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
 mode_t CurrentUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -168,15 +142,41 @@ int GiveOwnerAndMode(int fd, mode_t mode, uid_t uid, gid_t gid) {
   return ::fchmod(fd, mode) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
 }
 
-// The existing file behind a DOS name, when there is one: the file a link
-// names, its status, and the file held exclusively until it is replaced, so
-// that no other program is in the middle of it.
+// A regular file reached by the rule of hostio/trusted_open.h, open with
+// flags. Anything else is refused before it is opened, so that opening
+// cannot block on a pipe or touch a device, and checked again once open.
+DosOpen OpenRegular(const hostio::TrustedEntry& entry, int flags, struct stat* st) {
+  if (entry.error != 0) return {nullptr, DosErrorFromErrno(entry.error)};
+  if (!entry.exists) return {nullptr, dos_error::kFileNotFound};
+  if (::fstatat(entry.dir.get(), entry.name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {nullptr, DosErrorFromErrno(errno)};
+  }
+  if (!S_ISREG(st->st_mode)) return {nullptr, dos_error::kAccessDenied};
+  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnly(*st)) return {nullptr, dos_error::kAccessDenied};
+  hostio::TrustedFd opened = hostio::OpenTrustedEntry(entry, flags | O_NONBLOCK | O_NOCTTY, 0666);
+  if (!opened.fd.valid()) return {nullptr, DosErrorFromErrno(opened.error)};
+  if (::fstat(opened.fd.get(), st) != 0) return {nullptr, DosErrorFromErrno(errno)};
+  if (!S_ISREG(st->st_mode)) return {nullptr, dos_error::kAccessDenied};
+  // A regular file never blocks; the flag goes so that nothing else sees it.
+  const int status_flags = ::fcntl(opened.fd.get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(opened.fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    return {nullptr, DosErrorFromErrno(errno)};
+  }
+  return {std::make_unique<HostFile>(opened.fd.Release()), dos_error::kNone};
+}
+
+// The existing file behind a DOS name, when there is one: the directory
+// that holds it and its name there, its status, and the file held
+// exclusively until it is replaced, so that no other program is in the
+// middle of it. A link of the user's own stays one: the file it names is
+// replaced; another user's link is followed only by the rule of
+// hostio/trusted_open.h.
 struct HeldTarget {
   int dos_error = dos_error::kNone;
-  std::string host_path;  // where the new file goes
+  hostio::TrustedEntry entry;  // where the new file goes
   bool exists = false;
   struct stat st {};
-  std::optional<FdCloser> held;
+  std::unique_ptr<DosFile> held;
 };
 
 HeldTarget HoldTarget(const ResolvedPath& r) {
@@ -185,43 +185,39 @@ HeldTarget HoldTarget(const ResolvedPath& r) {
     t.dos_error = r.dos_error;
     return t;
   }
-  t.host_path = r.host_path;
-  if (r.dos_error != 0) return t;
-  // A link stays one: the file it names is replaced. Where that file cannot
-  // be found, the link is not replaced by a file either.
-  char* real = ::realpath(r.host_path.c_str(), nullptr);
-  if (real == nullptr) {
-    t.dos_error = DosErrorFromErrno(errno);
+  t.entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  if (t.entry.error != 0) {
+    t.dos_error = DosErrorFromErrno(t.entry.error);
     return t;
   }
-  t.host_path = real;
-  std::free(real);
+  if (!t.entry.exists) {
+    // Where the file a link names cannot be found, the link is not
+    // replaced by a file either.
+    if (t.entry.through_link) t.dos_error = dos_error::kFileNotFound;
+    return t;
+  }
   t.exists = true;
-  if (::stat(t.host_path.c_str(), &t.st) != 0) {
-    t.dos_error = DosErrorFromErrno(errno);
+  DosOpen opened = OpenRegular(t.entry, O_RDWR, &t.st);
+  if (!opened.file) {
+    t.dos_error = opened.dos_error;
     return t;
   }
-  if (!S_ISREG(t.st.st_mode) || IsReadOnly(t.st)) {
-    t.dos_error = dos_error::kAccessDenied;
-    return t;
-  }
-  int fd = ::open(t.host_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    t.dos_error = DosErrorFromErrno(errno);
-    return t;
-  }
-  t.held.emplace(fd);
-  t.dos_error = TakeLocks(fd, true);
+  t.held = std::move(opened.file);
+  t.dos_error = TakeLocks(static_cast<HostFile&>(*t.held).fd(), true);
   return t;
 }
 
 // A copy under its temporary name; see PendingFile.
 class HostPendingFile final : public PendingFile {
  public:
-  HostPendingFile(TempFile temp, std::string target, std::optional<FdCloser> held)
-      : file_(temp.fd), temp_path_(std::move(temp.path)), target_(std::move(target)), held_(std::move(held)) {}
+  HostPendingFile(TempFile temp, hostio::UniqueFd dir, std::string target, std::unique_ptr<DosFile> held)
+      : file_(temp.fd),
+        temp_(std::move(temp)),
+        dir_(std::move(dir)),
+        target_(std::move(target)),
+        held_(std::move(held)) {}
   ~HostPendingFile() override {
-    if (!renamed_) RemoveTempFile(temp_path_);
+    if (!renamed_) RemoveTempFile(temp_);
   }
 
   DosIo ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override { return file_.ReadAt(offset, buffer); }
@@ -236,52 +232,58 @@ class HostPendingFile final : public PendingFile {
 
   int Commit() override {
     if (!renamed_) {
-      if (::rename(temp_path_.c_str(), target_.c_str()) != 0) return DosErrorFromErrno(errno);
+      // In the directory held since the target was found: nothing renamed
+      // on the way since can send the file elsewhere.
+      if (::renameat(dir_.get(), temp_.name.c_str(), dir_.get(), target_.c_str()) != 0) {
+        return DosErrorFromErrno(errno);
+      }
       renamed_ = true;
-      ForgetTempFile(temp_path_);
+      ForgetTempFile(temp_);
     }
     // The new name on the disk too, before anything counts on it.
-    int dir_fd = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return DosErrorFromErrno(errno);
-    FdCloser dir(dir_fd);
-    return ::fsync(dir_fd) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
+    hostio::UniqueFd dir(::openat(dir_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return DosErrorFromErrno(errno);
+    return ::fsync(dir.get()) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
   }
 
  private:
   HostFile file_;
-  std::string temp_path_;
+  TempFile temp_;
+  hostio::UniqueFd dir_;
   std::string target_;
-  std::optional<FdCloser> held_;
+  std::unique_ptr<DosFile> held_;
   bool renamed_ = false;
 };
+
+// The status of the file a DOS name leads to by the rule of
+// hostio/trusted_open.h; false when there is none or it may not be followed.
+bool StatTrusted(const ResolvedPath& r, struct stat* st) {
+  if (r.dos_error != 0) return false;
+  hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  return entry.error == 0 && entry.exists &&
+         ::fstatat(entry.dir.get(), entry.name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 }  // namespace
 
 int DosErrorFromErrno(int errno_value) {
   switch (errno_value) {
-    case ENOENT:
-      return dos_error::kFileNotFound;
+    case ENOENT: return dos_error::kFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
-      return dos_error::kPathNotFound;
+    case ENAMETOOLONG: return dos_error::kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return dos_error::kTooManyOpenFiles;
+    case ENFILE: return dos_error::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-    case EEXIST:
-      return dos_error::kAccessDenied;
-    case EWOULDBLOCK:
-      return dos_error::kSharingViolation;
+    case EEXIST: return dos_error::kAccessDenied;
+    case EWOULDBLOCK: return dos_error::kSharingViolation;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return dos_error::kDiskFull;
-    default:
-      return dos_error::kGeneralFailure;
+    case EFBIG: return dos_error::kDiskFull;
+    default: return dos_error::kGeneralFailure;
   }
 }
 
@@ -308,47 +310,52 @@ int HostFileService::MakeDirectory(const std::string& dos_path) {
   ResolvedPath r = map_.Resolve(dos_path);
   if (r.dos_error == 0) return dos_error::kAccessDenied;
   if (r.dos_error != dos_error::kFileNotFound) return r.dos_error;
-  return ::mkdir(r.host_path.c_str(), 0777) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
+  hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  if (entry.error != 0) return DosErrorFromErrno(entry.error);
+  if (entry.exists) return dos_error::kAccessDenied;
+  return ::mkdirat(entry.dir.get(), entry.name.c_str(), 0777) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
 }
 
 DosOpen HostFileService::Open(const std::string& dos_path, OpenMode mode, Sharing sharing) {
   ResolvedPath r = map_.Resolve(dos_path);
   if (r.dos_error != 0) return {nullptr, r.dos_error};
   struct stat st {};
-  if (::stat(r.host_path.c_str(), &st) != 0) return {nullptr, DosErrorFromErrno(errno)};
-  if (!S_ISREG(st.st_mode)) return {nullptr, dos_error::kAccessDenied};
-  if (mode == OpenMode::kReadWrite && IsReadOnly(st)) return {nullptr, dos_error::kAccessDenied};
-  int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
-  int fd = ::open(r.host_path.c_str(), flags);
-  if (fd < 0) return {nullptr, DosErrorFromErrno(errno)};
-  FdCloser closer(fd);
+  DosOpen opened =
+      OpenRegular(hostio::FindTrustedEntry(AT_FDCWD, r.host_path), mode == OpenMode::kRead ? O_RDONLY : O_RDWR, &st);
+  if (!opened.file) return opened;
+  const int fd = static_cast<HostFile&>(*opened.file).fd();
   if (int e = TakeLocks(fd, sharing == Sharing::kExclusive); e != 0) return {nullptr, e};
-  return {std::make_unique<HostFile>(closer.release()), dos_error::kNone};
+  return opened;
 }
 
 DosOpen HostFileService::Create(const std::string& dos_path) {
   ResolvedPath r = map_.Resolve(dos_path);
   if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) return {nullptr, r.dos_error};
-  if (r.dos_error == 0) {
-    struct stat st {};
-    if (::stat(r.host_path.c_str(), &st) != 0) return {nullptr, DosErrorFromErrno(errno)};
-    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return {nullptr, dos_error::kAccessDenied};
+  hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  if (entry.error != 0) return {nullptr, DosErrorFromErrno(entry.error)};
+  DosOpen opened;
+  struct stat st {};
+  if (entry.exists) {
+    opened = OpenRegular(entry, O_WRONLY, &st);
+  } else {
+    // O_EXCL: whatever appeared under the name since the walk is not ours.
+    hostio::TrustedFd made = hostio::OpenTrustedEntry(entry, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    if (!made.fd.valid()) return {nullptr, DosErrorFromErrno(made.error)};
+    opened = {std::make_unique<HostFile>(made.fd.Release()), dos_error::kNone};
   }
+  if (!opened.file) return opened;
   // Cut the old content only once the locks show nobody else holds the file.
-  int fd = ::open(r.host_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return {nullptr, DosErrorFromErrno(errno)};
-  FdCloser closer(fd);
+  const int fd = static_cast<HostFile&>(*opened.file).fd();
   if (int e = TakeLocks(fd, true); e != 0) return {nullptr, e};
   if (::ftruncate(fd, 0) != 0) return {nullptr, DosErrorFromErrno(errno)};
-  return {std::make_unique<HostFile>(closer.release()), dos_error::kNone};
+  return opened;
 }
 
 bool HostFileService::SameFile(const std::string& dos_path_a, const std::string& dos_path_b) {
-  ResolvedPath a = map_.Resolve(dos_path_a);
-  ResolvedPath b = map_.Resolve(dos_path_b);
-  struct stat st_a {}, st_b {};
-  return a.dos_error == 0 && b.dos_error == 0 && ::stat(a.host_path.c_str(), &st_a) == 0 &&
-         ::stat(b.host_path.c_str(), &st_b) == 0 && st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+  struct stat st_a {
+  }, st_b{};
+  return StatTrusted(map_.Resolve(dos_path_a), &st_a) && StatTrusted(map_.Resolve(dos_path_b), &st_b) &&
+         st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
 DosPending HostFileService::CreateBeside(const std::string& dos_path, DosFile& source, CopyPermissions permissions) {
@@ -379,16 +386,18 @@ DosPending HostFileService::CreateBeside(const std::string& dos_path, DosFile& s
     mode = ((from.st_mode & 0777) | S_IWUSR) & ~CurrentUmask();
   }
 
-  TempFile temp = CreateTempFileIn(DirectoryOf(target.host_path));
+  TempFile temp = CreateTempFileIn(target.entry.dir.get());
   if (temp.fd < 0) return {nullptr, DosErrorFromErrno(errno)};
-  auto pending = std::make_unique<HostPendingFile>(temp, target.host_path, std::move(target.held));
+  const int temp_fd = temp.fd;
+  auto pending = std::make_unique<HostPendingFile>(std::move(temp), std::move(target.entry.dir),
+                                                   std::move(target.entry.name), std::move(target.held));
   // A new file in a set-group-ID directory gets the directory's group, not ours.
   if (!target.exists && permissions == CopyPermissions::kLikeCp) {
     struct stat made {};
-    if (::fstat(temp.fd, &made) != 0) return {nullptr, DosErrorFromErrno(errno)};
+    if (::fstat(temp_fd, &made) != 0) return {nullptr, DosErrorFromErrno(errno)};
     gid = made.st_gid;
   }
-  if (int e = GiveOwnerAndMode(temp.fd, mode, uid, gid); e != 0) return {nullptr, e};
+  if (int e = GiveOwnerAndMode(temp_fd, mode, uid, gid); e != 0) return {nullptr, e};
   return {std::move(pending), dos_error::kNone};
 }
 
@@ -403,15 +412,17 @@ int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const st
     uid = target.st.st_uid;
     gid = target.st.st_gid;
   }
-  TempFile temp = CreateTempFileIn(DirectoryOf(target.host_path));
+  TempFile temp = CreateTempFileIn(target.entry.dir.get());
   if (temp.fd < 0) return DosErrorFromErrno(errno);
-  HostPendingFile pending(temp, target.host_path, std::move(target.held));
+  const int temp_fd = temp.fd;
+  HostPendingFile pending(std::move(temp), std::move(target.entry.dir), std::move(target.entry.name),
+                          std::move(target.held));
   if (!target.exists) {
     struct stat made {};
-    if (::fstat(temp.fd, &made) != 0) return DosErrorFromErrno(errno);
+    if (::fstat(temp_fd, &made) != 0) return DosErrorFromErrno(errno);
     gid = made.st_gid;
   }
-  if (int e = GiveOwnerAndMode(temp.fd, mode, uid, gid); e != 0) return e;
+  if (int e = GiveOwnerAndMode(temp_fd, mode, uid, gid); e != 0) return e;
   DosIo io = pending.WriteAt(0, content);
   if (io.count != content.size()) return io.dos_error != 0 ? io.dos_error : dos_error::kDiskFull;
   if (int e = pending.Flush(); e != 0) return e;

@@ -242,6 +242,55 @@ TEST_F(HostFileServiceTest, ReplaceFileThroughALinkReplacesTheFileItNames) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// Every way the service writes or reads a file, through a link another user
+// planted that leads to root's file: each is refused as a file that cannot
+// be opened, and root's file stays as it was.
+TEST_F(HostFileServiceTest, AnotherUsersLinkToRootsFileCannotBeOpenedAnyWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's links needs root";
+  const std::string secret = tmp_ / "secret";
+  TempDir::Write(secret, "root only");
+  ::chmod(secret.c_str(), 0600);
+  ::mkdir((tmp_ / "c/BLARON").c_str(), 0777);
+  for (const char* name : {"c/AUTOEXEC.BAT", "c/BLARON/SRVLIST.EXE", "dist/SOURCE.EXE", "c/PLANTED"}) {
+    ASSERT_EQ(::symlink(secret.c_str(), (tmp_ / name).c_str()), 0);
+    ASSERT_EQ(::lchown((tmp_ / name).c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::symlink(tmp_.path().c_str(), (tmp_ / "c/LINKDIR").c_str()), 0);
+  ASSERT_EQ(::lchown((tmp_ / "c/LINKDIR").c_str(), 65534, 65534), 0);
+  TempDir::Write(tmp_ / "dist/SRVLIST.EXE", "program");
+
+  EXPECT_EQ(files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes("REM new\r\n")), dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Create("C:\\PLANTED").dos_error, dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Open("C:\\PLANTED", OpenMode::kReadWrite, Sharing::kExclusive).dos_error, dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Open("SOURCE.EXE", OpenMode::kRead, Sharing::kShared).dos_error, dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Open("C:\\LINKDIR\\secret", OpenMode::kRead, Sharing::kShared).dos_error, dos_error::kAccessDenied);
+  DosOpen source = files_.Open("SRVLIST.EXE", OpenMode::kRead, Sharing::kShared);
+  ASSERT_TRUE(source.file);
+  EXPECT_EQ(files_.CreateBeside("C:\\BLARON\\SRVLIST.EXE", *source.file, CopyPermissions::kLikeCp).dos_error,
+            dos_error::kAccessDenied);
+  EXPECT_FALSE(files_.SameFile("C:\\PLANTED", "C:\\AUTOEXEC.BAT"));
+
+  EXPECT_EQ(TempDir::Read(secret), "root only");
+  struct stat st {};
+  ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Names(tmp_ / "c/BLARON"), std::vector<std::string>{"SRVLIST.EXE"});
+}
+
+TEST_F(HostFileServiceTest, AnotherUsersLinkToThatUsersOwnFileIsFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's links needs root";
+  const std::string theirs = tmp_ / "theirs.bat";
+  TempDir::Write(theirs, "REM old\r\n");
+  ::chown(theirs.c_str(), 65534, 65534);
+  ASSERT_EQ(::symlink(theirs.c_str(), (tmp_ / "c/AUTOEXEC.BAT").c_str()), 0);
+  ASSERT_EQ(::lchown((tmp_ / "c/AUTOEXEC.BAT").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes("REM new\r\n")), 0);
+  EXPECT_EQ(TempDir::Read(theirs), "REM new\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+}
+
 TEST_F(HostFileServiceTest, AWriteThatFallsShortLeavesTheOldFileWhole) {
   const std::string path = tmp_ / "c/AUTOEXEC.BAT";
   const std::string old(3000, 'o');
@@ -249,7 +298,9 @@ TEST_F(HostFileServiceTest, AWriteThatFallsShortLeavesTheOldFileWhole) {
   // A file size limit stands for a full disk: writes past it fail with EFBIG.
   int result = InChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {4096, 4096};
+    struct rlimit limit {
+      4096, 4096
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     return files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes(std::string(5000, 'n')));
   });
@@ -261,7 +312,9 @@ TEST_F(HostFileServiceTest, AWriteThatFallsShortLeavesTheOldFileWhole) {
 TEST_F(HostFileServiceTest, AShortCopyWriteIsAShortCountWithoutError) {
   int result = InChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {1024, 1024};
+    struct rlimit limit {
+      1024, 1024
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     DosOpen out = files_.Create("C:\\BIG.DAT");
     if (!out.file) return 100;
@@ -339,7 +392,9 @@ TEST_F(HostFileServiceTest, ACopyGivenUpAfterAShortWriteIsPutInPlaceAndOtherwise
   // A file size limit stands for a full disk.
   int result = InChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {4096, 4096};
+    struct rlimit limit {
+      4096, 4096
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     RecordingErrorSink sink;
     CopyOutcome outcome = CopyFile(files_, sink, "BLARON.DAT", "C:\\BLARON.DAT");

@@ -3,9 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,111 +14,156 @@
 #include <cstring>
 #include <vector>
 
+#include "hostio/trusted_open.h"
+
 namespace installer {
 namespace {
 
+// The letters mkstemp uses.
+constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLetters = 6;
+
 // Fixed slots rather than a container, so that a signal handler can walk
-// them: a slot's path is complete before it is marked in use.
+// them: a slot's directory and name are complete before it is marked in use.
+// The slot owns its directory descriptor while in use.
 struct Slot {
   std::atomic<bool> in_use{false};
-  char path[PATH_MAX];
+  int dir_fd = -1;
+  char name[32];
 };
 std::array<Slot, 8> slots;
 
-// False when every slot is taken: a file nobody would remove at a signal is
-// not made at all.
-bool Register(const std::string& path) {
+// The slot taken, or -1 when every slot is taken: a file nobody would
+// remove at a signal is not made at all.
+int Register(int dir_fd, const std::string& name) {
   static const bool at_exit_registered = std::atexit(RemoveAllTempFiles) == 0;
   (void)at_exit_registered;
-  for (Slot& slot : slots) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    Slot& slot = slots[i];
     if (slot.in_use.load()) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.dir_fd = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (slot.dir_fd < 0) return -1;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.in_use.store(true);
-    return true;
+    return static_cast<int>(i);
   }
-  return false;
+  errno = EMFILE;
+  return -1;
+}
+
+bool RandomName(std::string* name) {
+  std::array<unsigned char, kRandomLetters> bytes{};
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return false;
+  *name = kTempFilePrefix;
+  for (unsigned char b : bytes) *name += kNameLetters[b % kNameLetters.size()];
+  return true;
+}
+
+// Whether any process holds an fcntl record lock (of a process or of an
+// open file) on any part of the file.
+bool RecordLocked(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;
+  return lock.l_type != F_UNLCK;
 }
 
 }  // namespace
 
-TempFile CreateTempFileIn(const std::string& dir) {
-  std::string pattern = dir + "/" + kTempFilePrefix + "XXXXXX";
-  if (pattern.size() >= PATH_MAX) {
-    errno = ENAMETOOLONG;
-    return {};
-  }
+TempFile CreateTempFileIn(int dir_fd) {
   // A later run's sweep may take a file in the moment between its creation
-  // and our lock, and unlink it: then make another.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  // and our lock, and unlink it; a name may be taken: then make another.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::string name;
+    if (!RandomName(&name)) return {};
+    const int fd = ::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {};
-    TempFile temp{fd, std::string(name.data())};
-    if (!Register(temp.path)) {
-      ::unlink(temp.path.c_str());
+    const int slot = Register(dir_fd, name);
+    if (slot < 0) {
+      const int error = errno;
+      ::unlinkat(dir_fd, name.c_str(), 0);
       ::close(fd);
-      errno = EMFILE;
+      errno = error;
       return {};
     }
+    TempFile temp{fd, name, slot};
     struct stat st {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
       const int error = errno;
-      RemoveTempFile(temp.path);
+      RemoveTempFile(temp);
       ::close(fd);
       errno = error;
       return {};
     }
     if (st.st_nlink > 0) return temp;
-    ForgetTempFile(temp.path);
+    ForgetTempFile(temp);
     ::close(fd);
   }
   errno = EEXIST;
   return {};
 }
 
-void ForgetTempFile(const std::string& path) {
-  for (Slot& slot : slots) {
-    if (slot.in_use.load() && path == slot.path) slot.in_use.store(false);
-  }
+void ForgetTempFile(const TempFile& temp) {
+  if (temp.slot < 0) return;
+  Slot& slot = slots[static_cast<std::size_t>(temp.slot)];
+  if (slot.in_use.exchange(false)) ::close(slot.dir_fd);
 }
 
-void RemoveTempFile(const std::string& path) {
-  ::unlink(path.c_str());
-  ForgetTempFile(path);
+void RemoveTempFile(const TempFile& temp) {
+  if (temp.slot < 0) return;
+  Slot& slot = slots[static_cast<std::size_t>(temp.slot)];
+  if (slot.in_use.exchange(false)) {
+    ::unlinkat(slot.dir_fd, slot.name, 0);
+    ::close(slot.dir_fd);
+  }
 }
 
 void RemoveAllTempFiles() {
   for (Slot& slot : slots) {
-    if (slot.in_use.exchange(false)) ::unlink(slot.path);
+    if (slot.in_use.exchange(false)) ::unlinkat(slot.dir_fd, slot.name, 0);
   }
 }
 
 bool IsTempFileName(std::string_view name) {
   const std::string_view prefix = kTempFilePrefix;
-  return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix;
+  if (name.size() != prefix.size() + kRandomLetters || name.substr(0, prefix.size()) != prefix) return false;
+  return name.substr(prefix.size()).find_first_not_of(kNameLetters) == std::string_view::npos;
 }
 
 void RemoveStaleTempFiles(const std::string& dir) {
+  hostio::TrustedFd opened = hostio::OpenTrusted(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY);
+  if (!opened.fd.valid()) return;
+  const int dir_fd = opened.fd.get();
   std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
+  // readdir gets a descriptor of its own; dir_fd stays for the *at calls.
+  if (DIR* d = ::fdopendir(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0))) {
     while (const dirent* e = ::readdir(d)) {
       if (IsTempFileName(e->d_name)) names.emplace_back(e->d_name);
     }
     ::closedir(d);
   }
+  const uid_t me = ::geteuid();
   for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
+    // Nothing but our own regular file is even opened.
+    struct stat seen {};
+    if (::fstatat(dir_fd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+        seen.st_uid != me) {
+      continue;
+    }
+    hostio::UniqueFd fd(::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) continue;
     struct stat held {};
     struct stat now {};
-    // Unlocked means its writer is gone; the name must still be that file.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
-      ::unlink(path.c_str());
+    // Unlocked means its writer is gone; our flock keeps another BLSETUP
+    // from taking it up meanwhile. The name must still be that file.
+    if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == me &&
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && !RecordLocked(fd.get()) &&
+        ::fstatat(dir_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
+        now.st_ino == held.st_ino) {
+      ::unlinkat(dir_fd, name.c_str(), 0);
     }
-    ::close(fd);
   }
 }
 

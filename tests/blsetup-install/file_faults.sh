@@ -250,10 +250,10 @@ CALLS=$WORK/run-clean/calls
 e2e_check "the shim saw the installation's file calls" test "$(wc -l <"$CALLS")" -gt 100
 
 # Which calls to fail: all but the readdirs after the first of their stream.
-awk '$2 == "opendir" { first[$3] = 1 } $2 == "readdir" { if (!first[$3]) next; first[$3] = 0 } { print $1, $2 }' \
+awk '$2 == "opendir" || $2 == "fdopendir" { first[$3] = 1 } $2 == "readdir" { if (!first[$3]) next; first[$3] = 0 } { print $1, $2 }' \
   "$CALLS" >"$WORK/fault-points"
 # Where to signal: the calls that change a file.
-awk '$2 ~ /^(open|mkostemp|mkdir|pwrite|ftruncate|fsync|fchmod|rename|unlink)$/ { print $1 }' "$CALLS" \
+awk '$2 ~ /^(open|openat|mkostemp|mkdir|mkdirat|pwrite|ftruncate|fsync|fchmod|rename|renameat|unlink|unlinkat)$/ { print $1 }' "$CALLS" \
   >"$WORK/signal-points"
 
 plan() {
@@ -274,7 +274,7 @@ plan >"$WORK/plan"
 export -f run_one drive judge torn wait_change hidden_files given_up_copy start_faulted exit_code \
   screen_text wait_for keys typed T tmux_text tmux_wait tmux_wait_for tmux_shell tmux_type
 COPIES_BESIDE=0
-grep -q "^[0-9]* mkostemp $WORK/run-clean/c/BLARON/" "$CALLS" && COPIES_BESIDE=1
+grep -qE "^[0-9]* (mkostemp|openat) $WORK/run-clean/c/BLARON/\.BLSETUP-" "$CALLS" && COPIES_BESIDE=1
 export WORK SHIM DUMP_DBF BLARON_BIN C0 COPIES_BESIDE FAULT_TEST_ID TMUX_SOCKETS E2E_SCRATCH
 one() {  # AT FAULT
   FAULT_OF_RUN=$2

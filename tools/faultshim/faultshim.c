@@ -11,6 +11,11 @@
  * FAULT_ERRNO  make that call fail with this error (ENOSPC, EIO, ...)
  * FAULT_SIGNAL instead send this signal (KILL, TERM, INT, HUP) first
  *
+ * The *at calls name their file by the path of the directory descriptor
+ * they are given (known for every descriptor the program opened by path or
+ * by openat from a known one, and for their duplicates). Opens with O_PATH
+ * (a directory walk's steps, which read no file) are not counted.
+ *
  * Only calls the program makes through the dynamic linker are seen; the C
  * library's calls inside itself (stdio's writes) are not.
  */
@@ -37,6 +42,7 @@
 static char roots[MAX_ROOTS][PATH_MAX];
 static int root_count = -1;
 static char* tracked_fd[MAX_FDS]; /* the path it was opened with */
+static char* fd_path[MAX_FDS];    /* the same for every descriptor, watched or not */
 static DIR* tracked_dir[MAX_DIRS];
 static char* tracked_dir_path[MAX_DIRS];
 static unsigned long counted;
@@ -115,6 +121,28 @@ static void track_fd(int fd, const char* path) {
   tracked_fd[fd] = path ? strdup(path) : NULL;
 }
 
+static void remember_path(int fd, const char* path) {
+  if (fd < 0 || fd >= MAX_FDS) return;
+  free(fd_path[fd]);
+  fd_path[fd] = path ? strdup(path) : NULL;
+}
+
+/* The path an *at call names: name itself when absolute, otherwise under
+ * the directory descriptor's path (or the current directory's). */
+static const char* at_path(int dir_fd, const char* name, char* buffer) {
+  if (!name || name[0] == '/') return name;
+  const char* dir = NULL;
+  char cwd[PATH_MAX];
+  if (dir_fd == AT_FDCWD) {
+    dir = getcwd(cwd, sizeof cwd);
+  } else if (dir_fd >= 0 && dir_fd < MAX_FDS) {
+    dir = fd_path[dir_fd];
+  }
+  if (!dir) return name;
+  snprintf(buffer, PATH_MAX, "%s/%s", strcmp(dir, "/") == 0 ? "" : dir, name);
+  return buffer;
+}
+
 /* Counts a call; returns nonzero when this call is to fail (errno is set). */
 static int count(const char* call, const char* what) {
   init();
@@ -150,9 +178,62 @@ int open(const char* path, int flags, ...) {
   if (watched && count("open", path)) return -1;
   int fd = real(path, flags, mode);
   if (watched) track_fd(fd, path);
+  remember_path(fd, path);
   return fd;
 }
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+int openat(int dir_fd, const char* name, int flags, ...) {
+  REAL(int, "openat", (int, const char*, int, ...));
+  mode_t mode = 0;
+  if (flags & (O_CREAT | __O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
+  char buffer[PATH_MAX];
+  const char* path = at_path(dir_fd, name, buffer);
+  int watched = !(flags & O_PATH) && under_roots(path);
+  if (watched && count("openat", path)) return -1;
+  int fd = real(dir_fd, name, flags, mode);
+  if (watched) track_fd(fd, path);
+  remember_path(fd, path);
+  return fd;
+}
+int openat64(int dir_fd, const char* name, int flags, ...) __attribute__((alias("openat")));
+
+#define AT_CALL(ret, name, params, args, dir_fd, file)      \
+  ret name params {                                         \
+    REAL(ret, #name, params);                               \
+    char buffer[PATH_MAX];                                  \
+    const char* path = at_path(dir_fd, file, buffer);       \
+    if (under_roots(path) && count(#name, path)) return -1; \
+    return real args;                                       \
+  }
+
+AT_CALL(int, mkdirat, (int d, const char* p, mode_t m), (d, p, m), d, p)
+AT_CALL(int, unlinkat, (int d, const char* p, int f), (d, p, f), d, p)
+AT_CALL(int, renameat, (int od, const char* o, int nd, const char* n), (od, o, nd, n), nd, n)
+
+DIR* fdopendir(int fd) {
+  REAL(DIR*, "fdopendir", (int));
+  const char* path = fd >= 0 && fd < MAX_FDS ? fd_path[fd] : NULL;
+  int watched = under_roots(path);
+  if (watched && count("fdopendir", path)) return NULL;
+  DIR* d = real(fd);
+  if (watched && d) {
+    for (int i = 0; i < MAX_DIRS; ++i) {
+      if (!tracked_dir[i]) {
+        tracked_dir[i] = d;
+        free(tracked_dir_path[i]);
+        tracked_dir_path[i] = strdup(path);
+        break;
+      }
+    }
+  }
+  return d;
+}
 
 int mkostemp(char* template_path, int flags) {
   REAL(int, "mkostemp", (char*, int));
@@ -262,13 +343,19 @@ int fcntl(int fd, int cmd, ...) {
   void* arg = va_arg(ap, void*);
   va_end(ap);
   if (fd_tracked(fd) && count("fcntl", fd_name(fd))) return -1;
-  return real(fd, cmd, arg);
+  int result = real(fd, cmd, arg);
+  if ((cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC) && result >= 0 && fd >= 0 && fd < MAX_FDS) {
+    if (fd_tracked(fd)) track_fd(result, tracked_fd[fd]);
+    remember_path(result, fd_path[fd]);
+  }
+  return result;
 }
 
 int close(int fd) {
   REAL(int, "close", (int));
   int failing = fd_tracked(fd) && count("close", fd_name(fd));
   track_fd(fd, NULL);
+  remember_path(fd, NULL);
   /* The descriptor is gone either way, as with a real failing close. */
   int result = real(fd);
   return failing ? -1 : result;

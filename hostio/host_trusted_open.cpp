@@ -1,0 +1,188 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "hostio/trusted_open.h"
+
+namespace hostio {
+namespace {
+
+// As many links as the kernel follows in one lookup.
+constexpr int kMaxLinks = 40;
+
+TrustedEntry Failed(int error) {
+  TrustedEntry e;
+  e.error = error;
+  return e;
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > at) parts.emplace_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return parts;
+}
+
+// The directory a path starts from: the root for an absolute one.
+UniqueFd StartOf(int at_fd, std::string_view path) {
+  if (!path.empty() && path[0] == '/') return UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return UniqueFd(::openat(at_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The text of the link open (O_PATH) as fd: the very link whose owner was
+// checked, not whatever has its name by now.
+bool ReadLink(int fd, std::string* target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t n = ::readlinkat(fd, "", buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target->assign(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+TrustedEntry Walk(UniqueFd dir, std::string_view path, int* links) {
+  if (!dir.valid()) return Failed(errno);
+  const std::vector<std::string> parts = SplitPath(path);
+  TrustedEntry out;
+  if (parts.empty()) {
+    // "/" or "": the directory itself.
+    out.dir = std::move(dir);
+    out.name = ".";
+    out.exists = true;
+    return out;
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const std::string& name = parts[i];
+    UniqueFd fd(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+      if (errno == ENOENT && last) {
+        out.dir = std::move(dir);
+        out.name = name;
+        return out;
+      }
+      return Failed(errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Failed(errno);
+    if (!S_ISLNK(st.st_mode)) {
+      if (last) {
+        out.dir = std::move(dir);
+        out.name = name;
+        out.exists = true;
+        return out;
+      }
+      if (!S_ISDIR(st.st_mode)) return Failed(ENOTDIR);
+      dir = std::move(fd);
+      continue;
+    }
+
+    if (++*links > kMaxLinks) return Failed(ELOOP);
+    std::string target;
+    if (!ReadLink(fd.get(), &target)) return Failed(errno);
+    if (target.empty()) return Failed(ENOENT);
+    UniqueFd start = target[0] == '/' ? StartOf(AT_FDCWD, target) : UniqueFd(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
+    TrustedEntry sub = Walk(std::move(start), target, links);
+    if (sub.error != 0) return sub;
+    const uid_t link_owner = st.st_uid;
+    const bool own_link = link_owner == ::geteuid();
+
+    if (!last) {
+      if (!sub.exists) return Failed(ENOENT);
+      UniqueFd next(::openat(sub.dir.get(), sub.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!next.valid()) return Failed(errno);
+      // The owner of the directory held, not of what had its name a moment ago.
+      struct stat reached {};
+      if (::fstat(next.get(), &reached) != 0) return Failed(errno);
+      if (!own_link && reached.st_uid != link_owner) return Failed(EACCES);
+      if (sub.required_owner && reached.st_uid != *sub.required_owner) return Failed(EACCES);
+      dir = std::move(next);
+      continue;
+    }
+
+    sub.through_link = true;
+    if (!own_link) {
+      // Another user's link to nothing would have us create a file where
+      // that user chose.
+      if (!sub.exists) return Failed(EACCES);
+      struct stat reached {};
+      if (::fstatat(sub.dir.get(), sub.name.c_str(), &reached, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
+      if (reached.st_uid != link_owner) return Failed(EACCES);
+      sub.required_owner = link_owner;
+    }
+    return sub;
+  }
+  return Failed(ENOENT);  // not reached: the last part returns
+}
+
+}  // namespace
+
+void UniqueFd::Reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+TrustedEntry FindTrustedEntry(int at_fd, std::string_view path) {
+  if (path.empty()) return Failed(ENOENT);
+  int links = 0;
+  return Walk(StartOf(at_fd, path), path, &links);
+}
+
+TrustedFd OpenTrustedEntry(const TrustedEntry& entry, int flags, mode_t mode) {
+  TrustedFd out;
+  if (entry.error != 0) {
+    out.error = entry.error;
+    return out;
+  }
+  int open_flags = flags | O_NOFOLLOW | O_CLOEXEC;
+  const bool check_owner = entry.required_owner.has_value();
+  if (check_owner) {
+    // Nothing is created or cut before the owner is known: the file is
+    // opened as it is, checked, and only then cut.
+    if (!entry.exists) {
+      out.error = EACCES;
+      return out;
+    }
+    open_flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
+  }
+  UniqueFd fd(::openat(entry.dir.get(), entry.name.c_str(), open_flags, mode));
+  if (!fd.valid()) {
+    out.error = errno;
+    return out;
+  }
+  if (check_owner) {
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+      out.error = errno;
+      return out;
+    }
+    if (st.st_uid != *entry.required_owner) {
+      out.error = EACCES;
+      return out;
+    }
+    if ((flags & O_TRUNC) != 0 && S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
+      out.error = errno;
+      return out;
+    }
+  }
+  out.fd = std::move(fd);
+  return out;
+}
+
+TrustedFd OpenTrusted(int at_fd, std::string_view path, int flags, mode_t mode) {
+  return OpenTrustedEntry(FindTrustedEntry(at_fd, path), flags, mode);
+}
+
+}  // namespace hostio
