@@ -27,8 +27,12 @@ TEST(LinkSettingsTest, ReadsTheEnvironment) {
       {{{"IPX_INTERFACE", "eth0"}, {"IPX_FRAME", "ethernet_ii"}}, false, ""},
       {{{"IPX_INTERFACE", "eth0"}, {"IPX_NETWORK", "123456789"}}, false, ""},
       {{{"IPX_INTERFACE", "eth0"}, {"IPX_NETWORK", "XYZ"}}, false, ""},
-      // The frame and network belong to the interface; the tunnel ignores them.
-      {{{"IPX_FRAME", "bogus"}}, true, "127.0.0.1:213"},
+      // The tunnel does not use the frame and network, but a value that
+      // cannot be right is refused wherever it is given: it may be the
+      // setting meant for the run that forgot IPX_INTERFACE.
+      {{{"IPX_FRAME", "bogus"}}, false, ""},
+      {{{"IPX_NETWORK", "XYZ"}, {"IPX_TUNNEL", "localhost"}}, false, ""},
+      {{{"IPX_FRAME", "ETHERNET_SNAP"}, {"IPX_NETWORK", "BEEF"}}, true, "127.0.0.1:213"},
   };
   for (const Case& c : cases) {
     std::string trace;
