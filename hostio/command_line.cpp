@@ -36,9 +36,7 @@ CommandLineRequest ReadBareCommandLine(int argc, const char* const argv[]) {
 
 bool AsksForHelp(int argc, const char* const argv[]) { return argc >= 2 && IsHelp(argv[1]); }
 
-bool AsksForVersion(int argc, const char* const argv[]) {
-  return argc == 2 && std::strcmp(argv[1], "--version") == 0;
-}
+bool AsksForVersion(int argc, const char* const argv[]) { return argc == 2 && std::strcmp(argv[1], "--version") == 0; }
 
 bool WriteStandardOutput(const char* program, std::string_view text) {
   // ferror as well: a write that failed inside fwrite leaves nothing for
@@ -59,9 +57,7 @@ bool PrintVersion(const char* program) {
   return WriteStandardOutput(program, std::string(program) + " (BLARON helpers) " + blaron::kVersion + "\n");
 }
 
-void PrintTryHelp(const char* program) {
-  std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
-}
+void PrintTryHelp(const char* program) { std::fprintf(stderr, "Try '%s --help' for more information.\n", program); }
 
 void ReportUnrecognizedOption(const char* program, std::string_view option) {
   std::fprintf(stderr, "%s: unrecognized option '%.*s'\n", program, static_cast<int>(option.size()), option.data());
@@ -72,15 +68,10 @@ std::optional<int> AnswerBareCommandLine(const char* program, std::string_view u
                                          const char* const argv[]) {
   const CommandLineRequest request = ReadBareCommandLine(argc, argv);
   switch (request.asks) {
-    case CommandLineAsks::kRun:
-      return std::nullopt;
-    case CommandLineAsks::kHelp:
-      return WriteStandardOutput(program, usage) ? 0 : 1;
-    case CommandLineAsks::kVersion:
-      return PrintVersion(program) ? 0 : 1;
-    case CommandLineAsks::kUnrecognizedOption:
-      ReportUnrecognizedOption(program, request.argument);
-      return 2;
+    case CommandLineAsks::kRun: return std::nullopt;
+    case CommandLineAsks::kHelp: return WriteStandardOutput(program, usage) ? 0 : 1;
+    case CommandLineAsks::kVersion: return PrintVersion(program) ? 0 : 1;
+    case CommandLineAsks::kUnrecognizedOption: ReportUnrecognizedOption(program, request.argument); return 2;
     case CommandLineAsks::kUnexpectedArgument:
       std::fprintf(stderr, "%s: unexpected argument '%.*s'\n", program, static_cast<int>(request.argument.size()),
                    request.argument.data());

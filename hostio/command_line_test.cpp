@@ -21,13 +21,13 @@ TEST(ReadBareCommandLineTest, FirstOptionDecidesAndAnyOtherArgumentIsRefused) {
       {{"--version"}, kVersion, "--version"},
       {{"--foo"}, kUnrecognizedOption, "--foo"},
       {{"-x"}, kUnrecognizedOption, "-x"},
-      {{"-help"}, kUnrecognizedOption, "-help"},     // no single-dash long options
-      {{"--hel"}, kUnrecognizedOption, "--hel"},     // nor abbreviations
+      {{"-help"}, kUnrecognizedOption, "-help"},  // no single-dash long options
+      {{"--hel"}, kUnrecognizedOption, "--hel"},  // nor abbreviations
       {{"--help=x"}, kUnrecognizedOption, "--help=x"},
       {{"-hV"}, kUnrecognizedOption, "-hV"},
       {{"--foo", "--help"}, kUnrecognizedOption, "--foo"},
       {{"--help", "--foo"}, kHelp, "--help"},
-      {{"COM1", "--help"}, kHelp, "--help"},         // options anywhere, as getopt permutes them
+      {{"COM1", "--help"}, kHelp, "--help"},  // options anywhere, as getopt permutes them
       {{"/dev/ttyUSB0"}, kUnexpectedArgument, "/dev/ttyUSB0"},
       {{"/?"}, kUnexpectedArgument, "/?"},
       {{"-"}, kUnexpectedArgument, "-"},
@@ -53,7 +53,7 @@ TEST(AsksForHelpTest, OnlyTheFirstArgumentCounts) {
     std::vector<const char*> argv;
     bool help;
   } cases[] = {
-      {{"srvlist", "--help"}, true},     {{"srvlist", "-h"}, true},         {{"srvlist", "--help", "x"}, true},
+      {{"srvlist", "--help"}, true},          {{"srvlist", "-h"}, true},     {{"srvlist", "--help", "x"}, true},
       {{"srvlist", "SLST", "--help"}, false}, {{"srvlist", "-help"}, false}, {{"srvlist"}, false},
   };
   for (const Case& c : cases) {

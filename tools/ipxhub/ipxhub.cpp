@@ -249,13 +249,9 @@ int main(int argc, char** argv) {
       case 'q':
         quiet = true;
         break;
-      case 'h':
-        return hostio::WriteStandardOutput("ipxhub", kUsage) ? 0 : 1;
-      case 'V':
-        return hostio::PrintVersion("ipxhub") ? 0 : 1;
-      default:
-        hostio::PrintTryHelp("ipxhub");
-        return 2;
+      case 'h': return hostio::WriteStandardOutput("ipxhub", kUsage) ? 0 : 1;
+      case 'V': return hostio::PrintVersion("ipxhub") ? 0 : 1;
+      default: hostio::PrintTryHelp("ipxhub"); return 2;
     }
   }
   if (optind < argc) {
