@@ -1,3 +1,4 @@
+# make          build the programs only (build/bin), installing the build set
 # make demo     install what the demo needs, build the programs, run the three of them
 # make test     install everything, build (plain, sanitized, clang), run every test
 # make bench    build and run the benchmarks
@@ -20,13 +21,18 @@ CMAKE_GEN   := -G Ninja
 WERROR      ?= ON
 OURS        := -DBLARON_WERROR=$(WERROR)
 
-.PHONY: all deps deps-demo deps-package deps-lint build build-programs build-san build-clang test unit demo bench package fuzz \
-  lint format format-check clean
+.PHONY: all deps deps-build deps-demo deps-package deps-lint build build-programs build-san build-clang test unit demo bench \
+  package fuzz lint format format-check clean
 
-all: build
+# `make` alone builds the programs, as a user who only wants them expects:
+# no GoogleTest, no test set installed.
+all: build-programs
 
 deps:
 	@scripts/install-deps test
+
+deps-build:
+	@scripts/install-deps build
 
 deps-demo:
 	@scripts/install-deps demo
@@ -42,7 +48,7 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The programs and the peers only: no GoogleTest, no unit tests.
-build-programs: deps-demo
+build-programs: deps-build
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(OURS) -DBUILD_TESTING=OFF -DBLARON_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
@@ -66,7 +72,9 @@ test: build build-san build-clang
 unit: build
 	ctest --test-dir $(BUILD) -L unit -j $(JOBS) --output-on-failure
 
+# The demo's set after the build's, one apt run at a time even under make -j.
 demo: build-programs
+	@scripts/install-deps demo
 	@for step in scripts/demo/[0-9]*; do BLARON_BIN=$(CURDIR)/$(BUILD)/bin "$$step" || exit $$?; done
 
 bench: build

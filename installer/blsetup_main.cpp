@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "blaron/version.h"
+#include "hostio/command_line.h"
 #include "hostio/speaker.h"
 #include "hostio/speakers.h"
 #include "installer/alert.h"
@@ -24,9 +25,36 @@
 #include "installer/screen/terminal_ncurses.h"
 #include "installer/screen/ui.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: blsetup\n"
+    "The full-screen installer of the BLARON package: installs it from the current\n"
+    "directory (the distribution) into C:\\BLARON and asks for its initial settings.\n"
+    "It needs a terminal of at least 80x25 and takes no arguments.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  DOS_DRIVE_C    the directory that is drive C: (default\n"
+    "                 ${XDG_DATA_HOME:-~/.local/share}/blaron/drive_c, made when missing)\n"
+    "  DOS_SPEAKER    auto, pcspkr, alsa, alsa:DEVICE, wav:PATH or none (default auto;\n"
+    "                 without a sound device the tones are the terminal's bell)\n"
+    "\n"
+    "Exit status: 0 for every end of the installer's own (done, aborted, a file or\n"
+    "record missing); 1 after Quit in the unexpected-error alert, or when this text\n"
+    "or the version cannot be written; 2 for a terminal it cannot use, a DOS_SPEAKER\n"
+    "that does not work, or an option or argument it does not take.\n"
+    "\n"
+    "The manual page: man blsetup (man/blsetup.1 in the source tree).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace installer;
-  if (blaron::AsksForVersion(argc, argv)) return blaron::PrintVersion("blsetup") ? 0 : 1;
+  // Before drive C: is looked up, which makes the default one.
+  if (std::optional<int> exit_code = hostio::AnswerBareCommandLine("blsetup", kUsage, argc, argv)) return *exit_code;
   // Quit ends with exit code 1 even when standard error is a closed pipe.
   std::signal(SIGPIPE, SIG_IGN);
 

@@ -7,8 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
-#include "blaron/version.h"
+#include "hostio/command_line.h"
 #include "hostio/speaker.h"
 #include "hostio/speakers.h"
 #include "modemprobe/host/port_hold.h"
@@ -20,6 +21,26 @@
 #include "modemprobe/tune_player.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: quorix\n"
+    "Finds a modem on COM1 to COM4 and plays a tune: raises DTR and RTS on each port,\n"
+    "sends ATZ and reports the port whose answer holds OK. It takes no arguments.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  DOS_COM1 .. DOS_COM4  the tty device of each COM port (default /dev/ttyS0 ..\n"
+    "                        /dev/ttyS3); an empty value is a port the machine lacks\n"
+    "  DOS_SPEAKER           auto, pcspkr, alsa, alsa:DEVICE, wav:PATH or none\n"
+    "                        (default auto)\n"
+    "\n"
+    "Exit status: 0 for every run that reaches its end; 1 when this text or the\n"
+    "version cannot be written; 2 for an option or argument it does not take.\n"
+    "A signal ends the run by that signal, with the ports given back.\n"
+    "\n"
+    "The manual page: man quorix (man/quorix.1 in the source tree).\n";
 
 // A standard descriptor that was closed would be taken by the next open (the
 // WAV file, a serial device), and the screen's text would go there.
@@ -53,7 +74,8 @@ void EndOnSignal(int signal_number) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (blaron::AsksForVersion(argc, argv)) return blaron::PrintVersion("quorix") ? 0 : 1;
+  // Before anything is opened: `quorix --help` must not probe the ports.
+  if (std::optional<int> exit_code = hostio::AnswerBareCommandLine("quorix", kUsage, argc, argv)) return *exit_code;
   FillClosedStandardDescriptors();
   // A reader that went away must not end the run: the exit code is always 0.
   std::signal(SIGPIPE, SIG_IGN);

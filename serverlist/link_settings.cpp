@@ -42,25 +42,27 @@ std::optional<EthernetFrame> ParseEthernetFrame(std::string_view name) {
 std::optional<LinkSettings> ReadLinkSettings(const std::function<const char*(const char*)>& getenv,
                                              std::string* error) {
   LinkSettings settings;
+  // Read even for the tunnel, which does not use them: a malformed value is
+  // the same error in every mode, not one that only counts with an interface.
+  EthernetSettings ethernet;
+  if (const char* frame = getenv("IPX_FRAME"); frame != nullptr && *frame != '\0') {
+    std::optional<EthernetFrame> parsed = ParseEthernetFrame(frame);
+    if (!parsed) {
+      *error = std::string("IPX_FRAME: '") + frame +
+               "' is none of ETHERNET_II, ETHERNET_802.3, ETHERNET_802.2, ETHERNET_SNAP";
+      return std::nullopt;
+    }
+    ethernet.frame = *parsed;
+  }
+  if (const char* network = getenv("IPX_NETWORK"); network != nullptr && *network != '\0') {
+    if (!ParseHex32(network, &ethernet.network)) {
+      *error = std::string("IPX_NETWORK: '") + network + "' is not a network number (up to 8 hex digits)";
+      return std::nullopt;
+    }
+  }
   const char* interface = getenv("IPX_INTERFACE");
   if (interface != nullptr && *interface != '\0') {
-    EthernetSettings ethernet;
     ethernet.interface = interface;
-    if (const char* frame = getenv("IPX_FRAME"); frame != nullptr && *frame != '\0') {
-      std::optional<EthernetFrame> parsed = ParseEthernetFrame(frame);
-      if (!parsed) {
-        *error = std::string("IPX_FRAME: '") + frame +
-                 "' is none of ETHERNET_II, ETHERNET_802.3, ETHERNET_802.2, ETHERNET_SNAP";
-        return std::nullopt;
-      }
-      ethernet.frame = *parsed;
-    }
-    if (const char* network = getenv("IPX_NETWORK"); network != nullptr && *network != '\0') {
-      if (!ParseHex32(network, &ethernet.network)) {
-        *error = std::string("IPX_NETWORK: '") + network + "' is not a network number (up to 8 hex digits)";
-        return std::nullopt;
-      }
-    }
     settings.ethernet = ethernet;
   }
   if (const char* tunnel = getenv("IPX_TUNNEL"); tunnel != nullptr && *tunnel != '\0') {

@@ -21,14 +21,19 @@ TEST(LinkSettingsTest, ReadsTheEnvironment) {
       {{{"IPX_TUNNEL", "localhost:70000"}}, false, ""},
       {{{"IPX_TUNNEL", ":213"}}, false, ""},
       {{{"IPX_INTERFACE", "eth0"}}, true, "eth0/0/0"},
-      {{{"IPX_INTERFACE", "eth0"}, {"IPX_FRAME", "ETHERNET_802.3"}, {"IPX_NETWORK", "1A2B3C4D"}}, true,
+      {{{"IPX_INTERFACE", "eth0"}, {"IPX_FRAME", "ETHERNET_802.3"}, {"IPX_NETWORK", "1A2B3C4D"}},
+       true,
        "eth0/1/439041101"},
       {{{"IPX_INTERFACE", "eth0"}, {"IPX_FRAME", "ETHERNET_SNAP"}, {"IPX_NETWORK", "0x10"}}, true, "eth0/3/16"},
       {{{"IPX_INTERFACE", "eth0"}, {"IPX_FRAME", "ethernet_ii"}}, false, ""},
       {{{"IPX_INTERFACE", "eth0"}, {"IPX_NETWORK", "123456789"}}, false, ""},
       {{{"IPX_INTERFACE", "eth0"}, {"IPX_NETWORK", "XYZ"}}, false, ""},
-      // The frame and network belong to the interface; the tunnel ignores them.
-      {{{"IPX_FRAME", "bogus"}}, true, "127.0.0.1:213"},
+      // The tunnel does not use the frame and network, but a value that
+      // cannot be right is refused wherever it is given: it may be the
+      // setting meant for the run that forgot IPX_INTERFACE.
+      {{{"IPX_FRAME", "bogus"}}, false, ""},
+      {{{"IPX_NETWORK", "XYZ"}, {"IPX_TUNNEL", "localhost"}}, false, ""},
+      {{{"IPX_FRAME", "ETHERNET_SNAP"}, {"IPX_NETWORK", "BEEF"}}, true, "127.0.0.1:213"},
   };
   for (const Case& c : cases) {
     std::string trace;

@@ -5,14 +5,44 @@
 #include <cstdlib>
 #include <string>
 
-#include "blaron/version.h"
+#include "hostio/command_line.h"
 #include "serverlist/host/host_console.h"
 #include "serverlist/host/make_link.h"
 #include "serverlist/link_driver.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: srvlist SLST\n"
+    "Lists the NetWare file servers on the IPX network into SAPOUT.TXT in the current\n"
+    "directory: one SAP query, the replies collected for ten to eleven seconds.\n"
+    "SLST is the check word; without it srvlist does nothing and exits 0.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  IPX_TUNNEL     host or host:port of an IPX tunnel server, DOSBox's ipxnet\n"
+    "                 (default 127.0.0.1:213)\n"
+    "  IPX_INTERFACE  a network interface: raw Ethernet instead of the tunnel\n"
+    "  IPX_FRAME      the framing sent: ETHERNET_II (default), ETHERNET_802.3,\n"
+    "                 ETHERNET_802.2, ETHERNET_SNAP\n"
+    "  IPX_NETWORK    the IPX network number of that interface, in hex (default 0)\n"
+    "\n"
+    "Exit status: 0 when the collection ran to its end, and without the check word;\n"
+    "1 for an IPX error or a malformed IPX_ setting (the last line of SAPOUT.TXT),\n"
+    "a file error, a key pressed, SIGINT, SIGTERM or SIGHUP, or when this text or\n"
+    "the version cannot be written.\n"
+    "\n"
+    "The manual page: man srvlist (man/srvlist.1 in the source tree).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace serverlist;
-  if (blaron::AsksForVersion(argc, argv)) return blaron::PrintVersion("srvlist") ? 0 : 1;
+  if (hostio::AsksForVersion(argc, argv)) return hostio::PrintVersion("srvlist") ? 0 : 1;
+  // The check word keeps its place: any other word still ends the run at once.
+  if (hostio::AsksForHelp(argc, argv)) return hostio::WriteStandardOutput("srvlist", kUsage) ? 0 : 1;
   if (!CheckWordGiven(argc, argv)) return 0;
 
   // First, so that a signal from here on ends the run in order.

@@ -70,4 +70,12 @@ rc=$?
 log=$(sed -n 's/.*apt.s output is in //p' <<<"$out")
 e2e_check "a failed step names the log (exit 1)" e2e_equal "1 yes" "$rc $([ -n "$log" ] && echo yes)"
 e2e_check "which holds apt's output" grep -q "apt-get chatter: .* install .* tmux" "$log"
+# `make` with no target: the build's set and the programs, nothing of the
+# tests' (make -n prints the commands without running them).
+plan=$(make -n -C "$BLARON_SOURCE" 2>&1)
+e2e_check "make alone installs the build's set only" \
+  e2e_equal "scripts/install-deps build" "$(grep -o 'scripts/install-deps.*' <<<"$plan")"
+e2e_check "make alone configures without the tests" \
+  e2e_equal "1:0" "$(grep -c -- '-DBUILD_TESTING=OFF' <<<"$plan"):$(grep -c -- '-DBUILD_TESTING=ON' <<<"$plan")"
+
 e2e_finish

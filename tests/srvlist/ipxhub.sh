@@ -25,7 +25,7 @@ for bad in "--port 70000" "--port -1" "--port 21x" "--idle 0" "--active 0"; do
   # shellcheck disable=SC2086
   "$HUB" $bad >out.txt 2>err.txt
   e2e_check "$bad: exit 2 naming the bad value" \
-    e2e_equal "2:ipxhub: ${bad% *} '${bad#* }'" "$?:$(cut -d"'" -f1-2 err.txt)'"
+    e2e_equal "2:ipxhub: ${bad% *} '${bad#* }'" "$?:$(head -1 err.txt | cut -d"'" -f1-2)'"
 done
 
 RESPONDER=$BLARON_BIN/sapresponder
@@ -39,6 +39,50 @@ for bad in "--hops 70000" "--servers -3" "--garbage 1e3" "--spray 10000"; do
   "$RESPONDER" $bad >out.txt 2>err.txt
   e2e_check "sapresponder $bad: exit 2 naming the bad value" \
     e2e_equal "2:sapresponder: ${bad% *} '${bad#* }'" "$?:$(head -1 err.txt | cut -d"'" -f1-2)'"
+done
+
+# Both peers: the short forms, getopt's messages under the program's name
+# (not the path typed, here a full one), the Try line after every refusal,
+# and a --help or --version that cannot be written.
+for program in ipxhub sapresponder; do
+  "$BLARON_BIN/$program" -h >out.txt 2>err.txt
+  e2e_check "$program -h: exit 0 and the usage" e2e_equal "0|usage: $program|" "$?|$(head -1 out.txt | cut -d' ' -f1-2)|$(cat err.txt)"
+  "$BLARON_BIN/$program" -V >out.txt
+  e2e_check "$program -V: exit 0 and the version" e2e_equal "0:$program (BLARON helpers) $version" "$?:$(cat out.txt)"
+  for args in "--help >/dev/full" "--version >/dev/full" "-h >&-"; do
+    eval "\"\$BLARON_BIN/\$program\" $args 2>err.txt"
+    e2e_check "$program $args: exit 1 and a write error" e2e_equal "1|$program: write error" "$?|$(cut -d: -f1-2 err.txt)"
+  done
+done
+# program | arguments | the message before the Try line
+while IFS='|' read -r program args message; do
+  # shellcheck disable=SC2086
+  "$BLARON_BIN/$program" $args >out.txt 2>err.txt
+  e2e_check "$program $args: exit 2, the message and the Try line" \
+    e2e_equal "2|$message/Try '$program --help' for more information." "$?|$(paste -sd/ err.txt)"
+done <<EOF
+ipxhub|--bogus|ipxhub: unrecognized option '--bogus'
+ipxhub|-x|ipxhub: invalid option -- 'x'
+ipxhub|--port|ipxhub: option '--port' requires an argument
+ipxhub|--quiet=yes|ipxhub: option '--quiet' doesn't allow an argument
+ipxhub|--port 70000|ipxhub: --port '70000' is not a number from 0 to 65535
+ipxhub|--idle 0|ipxhub: --idle '0' is not a number from 1 to 86400
+ipxhub|--bind nowhere|ipxhub: --bind 'nowhere' is not an IPv4 address
+ipxhub|extra|ipxhub: unexpected argument 'extra'
+sapresponder|--bogus|sapresponder: unrecognized option '--bogus'
+sapresponder|--hops|sapresponder: option '--hops' requires an argument
+sapresponder|--hops 70000|sapresponder: --hops '70000' is not a number from 0 to 65535
+sapresponder|--spray 10000|sapresponder: --spray '10000' is not a hex number from 1 to FFFF
+sapresponder|--crafted 0|sapresponder: --crafted '0' is not an even number of hex digits, at most 1500 bytes
+sapresponder|extra|sapresponder: unexpected argument 'extra'
+EOF
+
+# A malformed IPX_FRAME or IPX_NETWORK is a wrong IPX_ variable with the
+# tunnel too, before the responder attaches.
+for setting in IPX_FRAME=TOKEN_RING IPX_NETWORK=XYZ; do
+  env "$setting" "$RESPONDER" >out.txt 2>err.txt
+  e2e_check "sapresponder, $setting: exit 2 naming the value" \
+    e2e_equal "2|sapresponder: ${setting%%=*}: '${setting#*=}'" "$?|$(cut -d"'" -f1-2 err.txt)'"
 done
 
 # Registers COUNT stations, each from a port of its own (from FIRST on,

@@ -44,7 +44,7 @@
 #include <span>
 #include <string>
 
-#include "blaron/version.h"
+#include "hostio/command_line.h"
 #include "serverlist/ipx.h"
 
 namespace {
@@ -76,8 +76,11 @@ constexpr char kUsage[] =
     "                    idle longest gives way to a new one if it is idle for longer,\n"
     "                    else the new one is refused\n"
     "  --quiet           do not log stations arriving and leaving\n"
-    "  --help            show this text\n"
-    "  --version         show the version\n";
+    "  -h, --help        show this text\n"
+    "  -V, --version     show the version\n"
+    "Exit status: 0 when stopped by SIGINT or SIGTERM; 1 when it cannot listen, or\n"
+    "this text or the version cannot be written; 2 for a wrong option or value.\n"
+    "The manual page: man ipxhub (man/ipxhub.1 in the source tree).\n";
 
 volatile std::sig_atomic_t stop_requested = 0;
 void RequestStop(int) { stop_requested = 1; }
@@ -120,13 +123,14 @@ std::string Name(const sockaddr_in& address) {
 }
 
 // Reads a whole decimal number from `min` to `max`; false (with a message
-// naming the option and the value) otherwise.
+// naming the option and the value, and the Try line) otherwise.
 bool ParseNumber(const char* option, const char* text, long min, long max, long* value) {
   char* end = nullptr;
   errno = 0;
   const long parsed = std::strtol(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || parsed < min || parsed > max) {
     std::fprintf(stderr, "ipxhub: %s '%s' is not a number from %ld to %ld\n", option, text, min, max);
+    hostio::PrintTryHelp("ipxhub");
     return false;
   }
   *value = parsed;
@@ -299,7 +303,10 @@ int main(int argc, char** argv) {
       {"idle", required_argument, nullptr, 'i'}, {"active", required_argument, nullptr, 'a'},
       {"quiet", no_argument, nullptr, 'q'},      {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0}};
-  for (int option; (option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+  // getopt names the program in its messages by argv[0], which is the path
+  // as typed (./build/bin/ipxhub); the program's name is the one to show.
+  argv[0] = const_cast<char*>("ipxhub");
+  for (int option; (option = getopt_long(argc, argv, "hV", kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'b':
         bind_address = optarg;
@@ -316,18 +323,14 @@ int main(int argc, char** argv) {
       case 'q':
         quiet = true;
         break;
-      case 'h':
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-      case 'V':
-        return blaron::PrintVersion("ipxhub") ? 0 : 1;
-      default:
-        std::fputs("Try 'ipxhub --help'.\n", stderr);
-        return 2;
+      case 'h': return hostio::WriteStandardOutput("ipxhub", kUsage) ? 0 : 1;
+      case 'V': return hostio::PrintVersion("ipxhub") ? 0 : 1;
+      default: hostio::PrintTryHelp("ipxhub"); return 2;
     }
   }
   if (optind < argc) {
-    std::fprintf(stderr, "ipxhub: unexpected argument '%s'\nTry 'ipxhub --help'.\n", argv[optind]);
+    std::fprintf(stderr, "ipxhub: unexpected argument '%s'\n", argv[optind]);
+    hostio::PrintTryHelp("ipxhub");
     return 2;
   }
 
@@ -336,6 +339,7 @@ int main(int argc, char** argv) {
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   if (inet_pton(AF_INET, bind_address.c_str(), &address.sin_addr) != 1) {
     std::fprintf(stderr, "ipxhub: --bind '%s' is not an IPv4 address\n", bind_address.c_str());
+    hostio::PrintTryHelp("ipxhub");
     return 2;
   }
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
