@@ -2,7 +2,7 @@
 // The PC speaker as the host offers it. A Speaker sounds one square-wave tone,
 // or keeps silent, for a given time and returns when that time has passed.
 //
-// The backends (hostio/speakers.h opens the one DOS_SPEAKER names) are the PC
+// The backends (hostio/host/speakers.h opens the one DOS_SPEAKER names) are the PC
 // speaker, ALSA, a WAV recording and silence; BLSETUP adds the terminal's
 // bell. Unit tests use a recording fake.
 //

@@ -12,7 +12,7 @@
 
 #include "hostio/command_line.h"
 #include "hostio/speaker.h"
-#include "hostio/speakers.h"
+#include "hostio/host/speakers.h"
 #include "installer/alert.h"
 #include "installer/blsetup.h"
 #include "installer/call_trace.h"

@@ -11,7 +11,7 @@
 
 #include "hostio/command_line.h"
 #include "hostio/speaker.h"
-#include "hostio/speakers.h"
+#include "hostio/host/speakers.h"
 #include "modemprobe/host/port_hold.h"
 #include "modemprobe/host/real_clock.h"
 #include "modemprobe/host/stdout_terminal.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hostio/speaker.h"
-#include "hostio/speakers.h"
+#include "hostio/host/speakers.h"
 #include "modemprobe/host/real_clock.h"
 #include "modemprobe/probe.h"
 #include "modemprobe/tune_player.h"

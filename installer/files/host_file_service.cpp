@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "hostio/trusted_open.h"
+#include "hostio/host/trusted_open.h"
 #include "installer/files/host_temp_files.h"
 
 namespace installer {
@@ -142,7 +142,7 @@ int GiveOwnerAndMode(int fd, mode_t mode, uid_t uid, gid_t gid) {
   return ::fchmod(fd, mode) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
 }
 
-// A regular file reached by the rule of hostio/trusted_open.h, open with
+// A regular file reached by the rule of hostio/host/trusted_open.h, open with
 // flags. Anything else is refused before it is opened, so that opening
 // cannot block on a pipe or touch a device, and checked again once open.
 DosOpen OpenRegular(const hostio::TrustedEntry& entry, int flags, struct stat* st) {
@@ -170,7 +170,7 @@ DosOpen OpenRegular(const hostio::TrustedEntry& entry, int flags, struct stat* s
 // exclusively until it is replaced, so that no other program is in the
 // middle of it. A link of the user's own stays one: the file it names is
 // replaced; another user's link is followed only by the rule of
-// hostio/trusted_open.h.
+// hostio/host/trusted_open.h.
 struct HeldTarget {
   int dos_error = dos_error::kNone;
   hostio::TrustedEntry entry;  // where the new file goes
@@ -256,7 +256,7 @@ class HostPendingFile final : public PendingFile {
 };
 
 // The status of the file a DOS name leads to by the rule of
-// hostio/trusted_open.h; false when there is none or it may not be followed.
+// hostio/host/trusted_open.h; false when there is none or it may not be followed.
 bool StatTrusted(const ResolvedPath& r, struct stat* st) {
   if (r.dos_error != 0) return false;
   hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);

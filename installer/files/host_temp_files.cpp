@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hostio/trusted_open.h"
+#include "hostio/host/trusted_open.h"
 
 namespace installer {
 namespace {

@@ -43,7 +43,7 @@ bool IsTempFileName(std::string_view name);
 // holds with either kind of lock (flock, or an fcntl record lock). Another
 // user's file of that name, or anything else, stays. Best effort: what
 // cannot be removed stays for a later run. dir is reached as
-// hostio/trusted_open.h reaches paths.
+// hostio/host/trusted_open.h reaches paths.
 void RemoveStaleTempFiles(const std::string& dir);
 
 }  // namespace installer

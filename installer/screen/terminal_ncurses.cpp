@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hostio/speakers.h"
+#include "hostio/host/speakers.h"
 #include "installer/screen/cp437.h"
 
 namespace installer {

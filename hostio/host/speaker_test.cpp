@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "hostio/speaker_backends.h"
-#include "hostio/speakers.h"
+#include "hostio/host/speaker_backends.h"
+#include "hostio/host/speakers.h"
 
 namespace hostio {
 namespace {

@@ -1,10 +1,10 @@
-#include "hostio/speakers.h"
+#include "hostio/host/speakers.h"
 
 #include <cerrno>
 #include <cmath>
 #include <string>
 
-#include "hostio/speaker_backends.h"
+#include "hostio/host/speaker_backends.h"
 
 namespace hostio {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "hostio/speaker_backends.h"
+#include "hostio/host/speaker_backends.h"
 
 namespace hostio {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "hostio/speaker_backends.h"
+#include "hostio/host/speaker_backends.h"
 
 namespace hostio {
 namespace {

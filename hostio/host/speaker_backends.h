@@ -1,7 +1,7 @@
 #pragma once
 // The backends behind OpenSpeaker, one factory each, and the square-wave
 // sample writer they share. Private to hostio_speakers: programs open a
-// speaker through hostio/speakers.h.
+// speaker through hostio/host/speakers.h.
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hostio/speaker.h"
-#include "hostio/speakers.h"
+#include "hostio/host/speakers.h"
 #include "hostio/status.h"
 
 namespace hostio {

@@ -1,4 +1,4 @@
-#include "hostio/trusted_open.h"
+#include "hostio/host/trusted_open.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

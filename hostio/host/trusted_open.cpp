@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "hostio/trusted_open.h"
+#include "hostio/host/trusted_open.h"
 
 namespace hostio {
 namespace {
