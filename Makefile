@@ -1,5 +1,7 @@
 # make demo     install what the demo needs, build the programs, run the three of them
 # make test     install everything, build (plain, sanitized, clang), run every test
+# make cross-test  the core libraries and their unit tests built for CROSS_ARCHS (i686 s390x) with
+#               Debian's cross compilers, run under qemu-user (i686 natively)
 # make bench    build and run the benchmarks
 # make package  build the Debian package (build-deb/*.deb) and check it with lintian
 # make fuzz     build the fuzz targets with clang and run each FUZZ_SECONDS (60)
@@ -12,6 +14,9 @@ BUILD_CLANG ?= build-clang
 BUILD_DEB   ?= build-deb
 BUILD_FUZZ  ?= build-fuzz
 BUILD_LINT  ?= build-lint
+BUILD_CROSS ?= build-cross
+# Short names (i686, s390x, aarch64) or GNU triplets (arm-linux-gnueabihf).
+CROSS_ARCHS ?= i686 s390x
 FORMAT_BASE ?= main
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
@@ -21,7 +26,7 @@ CMAKE_GEN   := -G Ninja
 WERROR      ?= ON
 OURS        := -DBLARON_WERROR=$(WERROR)
 
-.PHONY: all deps deps-demo deps-package deps-lint build build-programs build-san build-clang test unit demo bench package fuzz \
+.PHONY: all deps deps-demo deps-package deps-lint deps-cross cross-test build build-programs build-san build-clang test unit demo bench package fuzz \
   lint format-check clean
 
 all: build
@@ -37,6 +42,9 @@ deps-package:
 
 deps-lint:
 	@scripts/install-deps lint
+
+deps-cross:
+	@CROSS_ARCHS="$(CROSS_ARCHS)" scripts/install-deps cross
 
 build: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(OURS) -DBUILD_TESTING=ON -DBLARON_BENCH=ON >/dev/null
@@ -63,6 +71,11 @@ build-clang: deps
 test: build build-san build-clang
 	ctest --test-dir $(BUILD_SAN) -L unit -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# Big-endian and 32-bit hosts: the core libraries and their unit tests only
+# (the programs' ALSA and ncurses parts need the target's libraries).
+cross-test: deps-cross
+	@CROSS_ARCHS="$(CROSS_ARCHS)" BUILD_CROSS=$(BUILD_CROSS) JOBS=$(JOBS) WERROR=$(WERROR) scripts/cross-test
 
 unit: build
 	ctest --test-dir $(BUILD) -L unit -j $(JOBS) --output-on-failure
@@ -98,4 +111,4 @@ format-check: deps-lint
 	@git clang-format --diff --extensions c,cpp,h $(FORMAT_BASE)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB) $(BUILD_FUZZ) $(BUILD_LINT)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB) $(BUILD_FUZZ) $(BUILD_LINT) $(BUILD_CROSS)
