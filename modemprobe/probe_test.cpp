@@ -218,8 +218,9 @@ TEST_F(ProbeTest, AFailedLowToneIsSkippedAndTheSecondStillSounds) {
 }
 
 TEST(WaitSecondsOfDayTest, EndsThreeSecondsAfterItBeganAlsoAcrossMidnight) {
-  for (const TimeOfDay& start : {TimeOfDay{10, 0, 0, 0}, TimeOfDay{23, 59, 58, 50}, TimeOfDay{23, 59, 59, 99, 5'000'000},
-                                 TimeOfDay{23, 59, 57, 0}, TimeOfDay{23, 59, 59, 99, 9'999'999}}) {
+  for (const TimeOfDay& start :
+       {TimeOfDay{10, 0, 0, 0}, TimeOfDay{23, 59, 58, 50}, TimeOfDay{23, 59, 59, 99, 5'000'000},
+        TimeOfDay{23, 59, 57, 0}, TimeOfDay{23, 59, 59, 99, 9'999'999}}) {
     SCOPED_TRACE(testing::Message() << start.hours << ":" << start.minutes << ":" << start.seconds << "."
                                     << start.hundredths << " +" << start.nanoseconds << " ns");
     FakeClock clock(start);
@@ -241,10 +242,10 @@ TEST(TimeOfDayTest, SplitsATimeIntoItsPartsAndDropsWholeDays) {
     nanoseconds since_midnight;
     TimeOfDay expected;
   };
-  for (const Case& c : {Case{nanoseconds(3'723'450'000'006), {1, 2, 3, 45, 6}},
-                        Case{kDay - nanoseconds(1), {23, 59, 59, 99, 9'999'999}},
-                        Case{kDay + nanoseconds(10'000'001), {0, 0, 0, 1, 1}},
-                        Case{nanoseconds(-1), {23, 59, 59, 99, 9'999'999}}}) {
+  for (const Case& c :
+       {Case{nanoseconds(3'723'450'000'006), {1, 2, 3, 45, 6}},
+        Case{kDay - nanoseconds(1), {23, 59, 59, 99, 9'999'999}}, Case{kDay + nanoseconds(10'000'001), {0, 0, 0, 1, 1}},
+        Case{nanoseconds(-1), {23, 59, 59, 99, 9'999'999}}}) {
     SCOPED_TRACE(c.since_midnight.count());
     const TimeOfDay got = TimeOfDayAt(c.since_midnight);
     EXPECT_EQ((std::array{got.hours, got.minutes, got.seconds, got.hundredths, int{got.nanoseconds}}),

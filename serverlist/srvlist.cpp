@@ -80,8 +80,8 @@ std::string_view ServerLine(const SAP_RECORD& entry, ServerLineBuffer& line) {
   const std::uint8_t* net = entry.network;
   const std::uint8_t* node = entry.node;
   const int length_written =
-      std::snprintf(line.data(), line.size(), "\"%s\",\"%02X%02X%02X%02X:%02X%02X%02X%02X%02X%02X:%04X\",\"%d\"%s", name,
-                    net[0], net[1], net[2], net[3], node[0], node[1], node[2], node[3], node[4], node[5],
+      std::snprintf(line.data(), line.size(), "\"%s\",\"%02X%02X%02X%02X:%02X%02X%02X%02X%02X%02X:%04X\",\"%d\"%s",
+                    name, net[0], net[1], net[2], net[3], node[0], node[1], node[2], node[3], node[4], node[5],
                     LowByteFirst(entry.sock), static_cast<std::int16_t>(NWWORDSWAP(InMemory(entry.intNetworks))), kEol);
   return std::string_view(line.data(), static_cast<std::size_t>(length_written));
 }

@@ -191,7 +191,7 @@ TEST_F(SrvlistTest, ReadsACapturedReplyTheSameOnEveryHost) {
       0x04, 0x52,                                                  // SAP socket
       0x00, 0x02,                                                  // General Service Response
       0x00, 0x04,                                                  // file server
-      'F', 'S', '-', 'B', 'E'};
+      'F',  'S',  '-',  'B',  'E'};
   reply.resize(reply.size() + 48 - 5);  // the rest of the name
   reply.insert(reply.end(), {
                                 0x00, 0x00, 0x00, 0x01,              // network

@@ -15,19 +15,19 @@ using namespace std::string_literals;
 
 TEST(DbfBytesTest, ReadsTheLittleEndianHeaderAndWritesAtTheOffsetsItGives) {
   const std::string header =
-      "\x03\x5F\x0C\x1F"s         // dBASE III, last changed 1995-12-31
-      "\x02\x00\x00\x00"s         // 2 records
-      "\x61\x00"s                 // 97 header bytes: 32, two fields of 32, the end mark
-      "\x37\x01"s                 // 311 bytes a record
-      + std::string(20, '\0') +   //
-      "NAME\0\0\0\0\0\0\0C"s      // NAME, character
-      + std::string(4, '\0') +    //
-      "\x0A\x00"s                 // 10 wide
-      + std::string(14, '\0') +   //
-      "NOTE\0\0\0\0\0\0\0C"s      // NOTE, character
-      + std::string(4, '\0') +    //
-      "\x2C\x01"s                 // 300 wide: the decimals byte holds the high byte
-      + std::string(14, '\0') +   //
+      "\x03\x5F\x0C\x1F"s        // dBASE III, last changed 1995-12-31
+      "\x02\x00\x00\x00"s        // 2 records
+      "\x61\x00"s                // 97 header bytes: 32, two fields of 32, the end mark
+      "\x37\x01"s                // 311 bytes a record
+      + std::string(20, '\0') +  //
+      "NAME\0\0\0\0\0\0\0C"s     // NAME, character
+      + std::string(4, '\0') +   //
+      "\x0A\x00"s                // 10 wide
+      + std::string(14, '\0') +  //
+      "NOTE\0\0\0\0\0\0\0C"s     // NOTE, character
+      + std::string(4, '\0') +   //
+      "\x2C\x01"s                // 300 wide: the decimals byte holds the high byte
+      + std::string(14, '\0') +  //
       "\x0D"s;
   ASSERT_EQ(header.size(), 97u);
   const std::string first = " " + std::string("FIRST     ") + std::string(300, 'a');
