@@ -1,6 +1,8 @@
 # make          build the programs only (build/bin), installing the build set
 # make demo     install what the demo needs, build the programs, run the three of them
 # make test     install everything, build (plain, sanitized, clang), run every test
+# make cross-test  the core libraries and their unit tests built for CROSS_ARCHS (i686 s390x) with
+#               Debian's cross compilers, run under qemu-user (i686 natively)
 # make bench    build and run the benchmarks
 # make package  build the Debian package (build-deb/*.deb) and check it with lintian
 # make fuzz     build the fuzz targets with clang and run each FUZZ_SECONDS (60)
@@ -13,6 +15,9 @@ BUILD_CLANG ?= build-clang
 BUILD_DEB   ?= build-deb
 BUILD_FUZZ  ?= build-fuzz
 BUILD_LINT  ?= build-lint
+BUILD_CROSS ?= build-cross
+# Short names (i686, s390x, aarch64) or GNU triplets (arm-linux-gnueabihf).
+CROSS_ARCHS ?= i686 s390x
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 CMAKE_GEN   := -G Ninja
@@ -21,8 +26,8 @@ CMAKE_GEN   := -G Ninja
 WERROR      ?= ON
 OURS        := -DBLARON_WERROR=$(WERROR)
 
-.PHONY: all deps deps-build deps-demo deps-package deps-lint build build-programs build-san build-clang test unit demo bench \
-  package fuzz lint format format-check clean
+.PHONY: all deps deps-build deps-demo deps-package deps-lint deps-cross cross-test build build-programs build-san \
+  build-clang test unit demo bench package fuzz lint format format-check clean
 
 # `make` alone builds the programs, as a user who only wants them expects:
 # no GoogleTest, no test set installed.
@@ -42,6 +47,9 @@ deps-package:
 
 deps-lint:
 	@scripts/install-deps lint
+
+deps-cross:
+	@CROSS_ARCHS="$(CROSS_ARCHS)" scripts/install-deps cross
 
 build: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(OURS) -DBUILD_TESTING=ON -DBLARON_BENCH=ON >/dev/null
@@ -68,6 +76,11 @@ build-clang: deps
 test: build build-san build-clang
 	ctest --test-dir $(BUILD_SAN) -L unit -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# Big-endian and 32-bit hosts: the core libraries and their unit tests only
+# (the programs' ALSA and ncurses parts need the target's libraries).
+cross-test: deps-cross
+	@CROSS_ARCHS="$(CROSS_ARCHS)" BUILD_CROSS=$(BUILD_CROSS) JOBS=$(JOBS) WERROR=$(WERROR) scripts/cross-test
 
 unit: build
 	ctest --test-dir $(BUILD) -L unit -j $(JOBS) --output-on-failure
@@ -106,4 +119,4 @@ format: deps-lint
 	@scripts/format-check --fix
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB) $(BUILD_FUZZ) $(BUILD_LINT)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_CLANG) $(BUILD_DEB) $(BUILD_FUZZ) $(BUILD_LINT) $(BUILD_CROSS)

@@ -270,7 +270,11 @@ TEST_F(AlertTest, TheOptionsAreQuitAndThoseTheStepAllows) {
 using AlertDeathTest = AlertTest;
 
 TEST_F(AlertDeathTest, QuitWritesTheMessageAndOneCalledFromLinePerLevelAndEndsWithExitCode1) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child is a fork of this process: nothing here runs a thread, and a
+  // child that executes the test binary afresh ("threadsafe") cannot start
+  // under qemu-user, which runs a foreign architecture's tests without the
+  // kernel knowing how to execute its binaries.
+  GTEST_FLAG_SET(death_test_style, "fast");
   ErrorInfo corrupt;
   corrupt.genericCode = GenericCode::kCorruptionDetected;
   corrupt.serviceName = "DBFNTX";

@@ -2,25 +2,34 @@
 // Time as the modem probe sees it: a monotonic count for the serial line
 // waits, the local time of day for the probe's three-second wait, and a way
 // to sleep. RealClock implements it on the host; unit tests use FakeClock,
-// whose sleeps only move its hands.
+// whose sleeps only move its hands. Every count is a whole number: a time
+// held in floating point rounds differently from one build to the next
+// (x87's wider registers), and a wait compared in it can fall short forever.
 
 #include <chrono>
+#include <cstdint>
 
 namespace modemprobe {
 
-// The time of day as DOS reports it. The host's clock is finer than DOS's
-// hundredths, so the fraction of the hundredth is kept.
+// The time of day as DOS reports it, in whole hundredths. The host's clock is
+// finer than DOS's, so the part of the current hundredth already gone is kept
+// too, in nanoseconds: a wait measured from it lasts its full length.
 struct TimeOfDay {
   int hours = 0;
   int minutes = 0;
   int seconds = 0;
-  double hundredths = 0;
+  int hundredths = 0;
+  std::int32_t nanoseconds = 0;  // into the hundredth: 0 to 9'999'999
 };
 
-inline constexpr double kSecondsPerDay = 24 * 60 * 60;
+inline constexpr std::chrono::nanoseconds kDay = std::chrono::hours(24);
 
-// ((hours × 60 + minutes) × 60 + seconds) × 100 + hundredths, over 100.
-double SecondsSinceMidnight(const TimeOfDay& time);
+// ((hours × 60 + minutes) × 60 + seconds) × 100 + hundredths.
+std::int32_t HundredthsSinceMidnight(const TimeOfDay& time);
+// The same to the nanosecond, the part of the hundredth included.
+std::chrono::nanoseconds SinceMidnight(const TimeOfDay& time);
+// The time of day `since_midnight` after a midnight; whole days drop away.
+TimeOfDay TimeOfDayAt(std::chrono::nanoseconds since_midnight);
 
 class Clock {
  public:

@@ -10,8 +10,8 @@ constexpr std::string_view kTitle = "                        Quorix  -  The Mode
 constexpr std::string_view kProgress = "Sniffing out modems (this may take a minute).....";
 constexpr std::string_view kResetCommand = "ATZ";
 constexpr std::string_view kAnswer = "OK";
-constexpr double kWaitSeconds = 3.0;
-constexpr double kFinalSleepSeconds = 0.010;
+constexpr std::chrono::seconds kWaitSeconds{3};
+constexpr std::chrono::nanoseconds kFinalSleep = std::chrono::milliseconds(10);
 constexpr size_t kIndent = 51;
 constexpr std::string_view kNoModems = "No modems found.";
 constexpr std::string_view kNoModemTone = "O1;D4";
@@ -47,18 +47,18 @@ void LineFitScreen::EndLine() {
   column_ = 0;
 }
 
-void WaitSecondsOfDay(Clock& clock, double seconds) {
-  const double start = SecondsSinceMidnight(clock.Now());
-  const double deadline = start + seconds;
+void WaitSecondsOfDay(Clock& clock, std::chrono::nanoseconds length) {
+  const std::chrono::nanoseconds start = SinceMidnight(clock.Now());
+  const std::chrono::nanoseconds deadline = start + length;
   for (;;) {
-    double now = SecondsSinceMidnight(clock.Now());
-    if (now < start) now += kSecondsPerDay;  // the clock has passed midnight
+    std::chrono::nanoseconds now = SinceMidnight(clock.Now());
+    if (now < start) now += kDay;  // the clock has passed midnight
     if (now >= deadline) return;
     // A long sleep wakes later than a short one on a busy host: sleep to just
-    // short of the deadline, then the rest.
-    double left = deadline - now;
-    if (left > 2 * kFinalSleepSeconds) left -= kFinalSleepSeconds;
-    clock.SleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(left)));
+    // short of the deadline, then the rest (at least a nanosecond).
+    std::chrono::nanoseconds left = deadline - now;
+    if (left > 2 * kFinalSleep) left -= kFinalSleep;
+    clock.SleepFor(left);
   }
 }
 

@@ -4,6 +4,7 @@
 // tune, and the summary when none did. Every failing step is absorbed by the
 // error trap; the run's exit code is always 0.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -41,10 +42,9 @@ class LineFitScreen {
 
 inline constexpr std::string_view kVersionLine = "                        Version 1.0 for Linux";
 
-// Waits until the time of day has moved `seconds` past its reading on
-// entry, sleeping between readings. A wait that spans midnight counts on
-// across it.
-void WaitSecondsOfDay(Clock& clock, double seconds);
+// Waits until the time of day has moved `length` past its reading on entry,
+// sleeping between readings. A wait that spans midnight counts on across it.
+void WaitSecondsOfDay(Clock& clock, std::chrono::nanoseconds length);
 
 // The whole run. Returns the exit code, which is always 0.
 int RunProbe(SerialPort& serial, Player& player, Clock& clock, Terminal& terminal);

@@ -218,20 +218,40 @@ TEST_F(ProbeTest, AFailedLowToneIsSkippedAndTheSecondStillSounds) {
 }
 
 TEST(WaitSecondsOfDayTest, EndsThreeSecondsAfterItBeganAlsoAcrossMidnight) {
-  for (const TimeOfDay& start : {TimeOfDay{10, 0, 0, 0}, TimeOfDay{23, 59, 58, 50}, TimeOfDay{23, 59, 59, 99.5},
-                                 TimeOfDay{23, 59, 57, 0}}) {
+  for (const TimeOfDay& start :
+       {TimeOfDay{10, 0, 0, 0}, TimeOfDay{23, 59, 58, 50}, TimeOfDay{23, 59, 59, 99, 5'000'000},
+        TimeOfDay{23, 59, 57, 0}, TimeOfDay{23, 59, 59, 99, 9'999'999}}) {
     SCOPED_TRACE(testing::Message() << start.hours << ":" << start.minutes << ":" << start.seconds << "."
-                                    << start.hundredths);
+                                    << start.hundredths << " +" << start.nanoseconds << " ns");
     FakeClock clock(start);
-    WaitSecondsOfDay(clock, 3.0);
-    EXPECT_NEAR(clock.ElapsedSeconds(), 3.0, 1e-6);
+    WaitSecondsOfDay(clock, std::chrono::seconds(3));
+    EXPECT_EQ(clock.Monotonic(), std::chrono::seconds(3));
   }
 }
 
-TEST(SecondsSinceMidnightTest, CountsHoursMinutesSecondsAndHundredths) {
-  EXPECT_DOUBLE_EQ(SecondsSinceMidnight(TimeOfDay{0, 0, 0, 0}), 0.0);
-  EXPECT_DOUBLE_EQ(SecondsSinceMidnight(TimeOfDay{1, 2, 3, 45}), 3723.45);
-  EXPECT_DOUBLE_EQ(SecondsSinceMidnight(TimeOfDay{23, 59, 59, 99}), 86399.99);
+TEST(TimeOfDayTest, CountsHoursMinutesSecondsAndHundredths) {
+  EXPECT_EQ(HundredthsSinceMidnight(TimeOfDay{0, 0, 0, 0}), 0);
+  EXPECT_EQ(HundredthsSinceMidnight(TimeOfDay{1, 2, 3, 45}), 372'345);
+  EXPECT_EQ(HundredthsSinceMidnight(TimeOfDay{23, 59, 59, 99, 9'999'999}), 8'639'999);
+  EXPECT_EQ(SinceMidnight(TimeOfDay{1, 2, 3, 45, 6}), std::chrono::nanoseconds(3'723'450'000'006));
+}
+
+TEST(TimeOfDayTest, SplitsATimeIntoItsPartsAndDropsWholeDays) {
+  using std::chrono::nanoseconds;
+  struct Case {
+    nanoseconds since_midnight;
+    TimeOfDay expected;
+  };
+  for (const Case& c :
+       {Case{nanoseconds(3'723'450'000'006), {1, 2, 3, 45, 6}},
+        Case{kDay - nanoseconds(1), {23, 59, 59, 99, 9'999'999}}, Case{kDay + nanoseconds(10'000'001), {0, 0, 0, 1, 1}},
+        Case{nanoseconds(-1), {23, 59, 59, 99, 9'999'999}}}) {
+    SCOPED_TRACE(c.since_midnight.count());
+    const TimeOfDay got = TimeOfDayAt(c.since_midnight);
+    EXPECT_EQ((std::array{got.hours, got.minutes, got.seconds, got.hundredths, int{got.nanoseconds}}),
+              (std::array{c.expected.hours, c.expected.minutes, c.expected.seconds, c.expected.hundredths,
+                          int{c.expected.nanoseconds}}));
+  }
 }
 
 }  // namespace

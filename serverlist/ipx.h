@@ -70,11 +70,13 @@ inline constexpr std::uint8_t kIpxNotInstalled = 0xF0;
 inline constexpr std::uint8_t kIpxSocketTableFull = 0xFE;
 inline constexpr std::uint8_t kIpxSocketAlreadyOpen = 0xFF;
 
-// The SDK's byte exchange between host and network order of a 16-bit word
-// kept in memory. The records are read through the PC's word layout, so the
-// host must lay words out as the PC did.
-static_assert(std::endian::native == std::endian::little, "IPX words are read as on a little-endian PC");
+// The SDK's conversion of a 16-bit word between the host's byte order and the
+// network's (most significant byte first): the bytes exchanged on a
+// little-endian host, the word unchanged on a big-endian one. A word in
+// network order kept in a uint16_t has the wire's bytes in memory, so it is
+// copied into and out of the records with memcpy.
 inline constexpr std::uint16_t NWWORDSWAP(std::uint16_t word) {
+  if constexpr (std::endian::native == std::endian::big) return word;
   return static_cast<std::uint16_t>((word >> 8) | (word << 8));
 }
 

@@ -22,12 +22,16 @@ void SetWord(std::uint8_t (&field)[2], std::uint16_t network_order_value) {
   field[1] = static_cast<std::uint8_t>(network_order_value);
 }
 
-// Reads a wire word the way the PC did: through its own word layout.
-std::uint16_t PcWord(const std::uint8_t (&field)[2]) {
+// A wire word as it lies in memory: network order, whatever the host's.
+std::uint16_t InMemory(const std::uint8_t (&field)[2]) {
   std::uint16_t word;
   std::memcpy(&word, field, sizeof word);
   return word;
 }
+
+// The socket is printed as the PC read it, through its own word layout: the
+// first byte received is the low byte, on every host.
+unsigned LowByteFirst(const std::uint8_t (&field)[2]) { return field[0] | static_cast<unsigned>(field[1]) << 8; }
 
 void ArmSlot(ECB& ecb, IPXHeader& header, SAP_DATA& data, std::uint16_t socket) {
   header.packetType = 4;
@@ -76,9 +80,9 @@ std::string_view ServerLine(const SAP_RECORD& entry, ServerLineBuffer& line) {
   const std::uint8_t* net = entry.network;
   const std::uint8_t* node = entry.node;
   const int length_written =
-      std::snprintf(line.data(), line.size(), "\"%s\",\"%02X%02X%02X%02X:%02X%02X%02X%02X%02X%02X:%04X\",\"%d\"%s", name,
-                    net[0], net[1], net[2], net[3], node[0], node[1], node[2], node[3], node[4], node[5],
-                    PcWord(entry.sock), static_cast<std::int16_t>(NWWORDSWAP(PcWord(entry.intNetworks))), kEol);
+      std::snprintf(line.data(), line.size(), "\"%s\",\"%02X%02X%02X%02X:%02X%02X%02X%02X%02X%02X:%04X\",\"%d\"%s",
+                    name, net[0], net[1], net[2], net[3], node[0], node[1], node[2], node[3], node[4], node[5],
+                    LowByteFirst(entry.sock), static_cast<std::int16_t>(NWWORDSWAP(InMemory(entry.intNetworks))), kEol);
   return std::string_view(line.data(), static_cast<std::size_t>(length_written));
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 
 #include "serverlist/fake_ipx.h"
 
@@ -176,6 +177,35 @@ TEST_F(SrvlistTest, ArmsEverySlotWithItsHeaderAndDataOnTheOpenSocket) {
     }
   };
   EXPECT_EQ(Run(), 0);
+}
+
+// A reply as captured on the wire, byte for byte: every field comes out the
+// same on a little-endian and a big-endian host.
+TEST_F(SrvlistTest, ReadsACapturedReplyTheSameOnEveryHost) {
+  OneSecondPerPass();
+  std::vector<std::uint8_t> reply = {
+      0xFF, 0xFF, 0x00, 0x62, 0x00, 0x04,                          // checksum, length 98, control, type 4
+      0x00, 0x00, 0x00, 0x2A, 0x02, 0x00, 0x00, 0x00, 0x00, 0x07,  // to SRVLIST's station
+      0x40, 0x00,                                                  // and socket
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x1B, 0x21, 0x3C, 0x4D, 0x5E,  // from the server
+      0x04, 0x52,                                                  // SAP socket
+      0x00, 0x02,                                                  // General Service Response
+      0x00, 0x04,                                                  // file server
+      'F',  'S',  '-',  'B',  'E'};
+  reply.resize(reply.size() + 48 - 5);  // the rest of the name
+  reply.insert(reply.end(), {
+                                0x00, 0x00, 0x00, 0x01,              // network
+                                0x00, 0x1B, 0x21, 0x3C, 0x4D, 0x5E,  // node
+                                0x04, 0x51,                          // socket 0451h
+                                0x01, 0x02,                          // 258 hops
+                            });
+  ASSERT_EQ(reply.size(), 30u + 2 + 64);
+  bool delivered = false;
+  ipx_.on_relinquish = [&] {
+    if (!std::exchange(delivered, true)) ipx_.DeliverToSlot(0, reply);
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Output(), "\"CONTROL\"\r\n\"FS-BE\",\"00000001:001B213C4D5E:5104\",\"258\"\r\n");
 }
 
 TEST_F(SrvlistTest, WritesNamedEntriesInSlotOrderAndPostsEachSlotAgain) {

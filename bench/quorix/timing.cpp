@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   Row wait{"three-second wait", 3000.0, {}};
   for (int i = 0; i < 3; ++i) {
     const auto start = Clock::now();
-    modemprobe::WaitSecondsOfDay(clock, 3.0);
+    modemprobe::WaitSecondsOfDay(clock, std::chrono::seconds(3));
     wait.error_ms.push_back(MsSince(start) - wait.nominal_ms);
   }
   rows.push_back(wait);

@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cmath>
 
 namespace modemprobe {
 
@@ -13,8 +12,8 @@ RealClock::RealClock() {
   start_monotonic_ = Monotonic();
   tm local{};
   ::localtime_r(&wall.tv_sec, &local);
-  start_seconds_of_day_ =
-      (local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec + static_cast<double>(wall.tv_nsec) / 1e9;
+  start_of_day_ = std::chrono::seconds((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) +
+                  std::chrono::nanoseconds(wall.tv_nsec);
 }
 
 std::chrono::nanoseconds RealClock::Monotonic() {
@@ -23,13 +22,7 @@ std::chrono::nanoseconds RealClock::Monotonic() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-TimeOfDay RealClock::Now() {
-  const double elapsed = std::chrono::duration<double>(Monotonic() - start_monotonic_).count();
-  const double of_day = std::fmod(start_seconds_of_day_ + elapsed, kSecondsPerDay);
-  const double whole = std::floor(of_day);
-  const int s = static_cast<int>(whole);
-  return TimeOfDay{s / 3600, s / 60 % 60, s % 60, (of_day - whole) * 100.0};
-}
+TimeOfDay RealClock::Now() { return TimeOfDayAt(start_of_day_ + (Monotonic() - start_monotonic_)); }
 
 void RealClock::SleepFor(std::chrono::nanoseconds duration) {
   if (duration.count() <= 0) return;

@@ -19,7 +19,7 @@ class RealClock final : public Clock {
 
  private:
   std::chrono::nanoseconds start_monotonic_{0};
-  double start_seconds_of_day_ = 0;
+  std::chrono::nanoseconds start_of_day_{0};
 };
 
 }  // namespace modemprobe
