@@ -41,9 +41,9 @@ BufferedSerialService::~BufferedSerialService() { Close(); }
 Status BufferedSerialService::WaitForLines(SerialPort& device, bool cts, bool dsr, std::chrono::milliseconds limit) {
   const auto start = clock_.Monotonic();
   for (;;) {
-    ModemLines lines;
-    Status status = device.ReadModemLines(&lines);
-    if (!status.ok()) return status;
+    const hostio::Result<ModemLines> read = device.ReadModemLines();
+    if (!read.ok()) return read.status();
+    const ModemLines& lines = *read;
     if ((!cts || lines.cts) && (!dsr || lines.dsr)) return Status::Ok();
     const auto waited = clock_.Monotonic() - start;
     if (waited >= limit) {
@@ -139,9 +139,8 @@ void BufferedSerialService::StartEventHandling(OpenPort& port) {
       port.changed.wait(lock, [&port] { return port.closing || !port.tx.empty(); });
       if (port.tx.empty()) return;
       lock.unlock();
-      ModemLines lines;
-      const bool readable = port.device->ReadModemLines(&lines).ok();
-      const bool held = !readable || !lines.cts || !lines.dsr;
+      const hostio::Result<ModemLines> lines = port.device->ReadModemLines();
+      const bool held = !lines.ok() || !lines->cts || !lines->dsr;
       lock.lock();
       if (held && !port.held) port.held_since = clock_.Monotonic();
       port.held = held;

@@ -44,7 +44,7 @@ class SerialPort {
   virtual Status Configure(const LineSettings& settings) = 0;
   virtual Status DiscardInput() = 0;
   virtual Status SetDtrRts(bool on) = 0;
-  virtual Status ReadModemLines(ModemLines* lines) = 0;
+  virtual hostio::Result<ModemLines> ReadModemLines() = 0;
   // Blocks until bytes have arrived or a receive error was seen; fails once
   // Interrupt() has been called or the device is gone.
   virtual Status Receive(std::span<uint8_t> buffer, size_t* count, LineErrors* errors) = 0;

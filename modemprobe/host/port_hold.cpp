@@ -172,41 +172,37 @@ std::string ErrorText(int error) { return std::strerror(error); }
 // are writable by others: a named pipe there would hang the read, and a link
 // to a tty would open (and raise DTR on) a line that is not ours. So nothing
 // but a regular file is opened, and the open neither follows a link, waits,
-// nor takes a terminal.
-enum class LockRead { kText, kAbsent, kNotRegular, kError };
-LockRead ReadLockFile(const std::string& path, std::string* text, int* error) {
+// nor takes a terminal. Fails when the file is absent (ENOENT), is not a
+// regular file, or cannot be read; the message says which.
+hostio::Result<std::string> ReadLockFile(const std::string& path) {
+  const std::string name = "lock file " + path;
+  auto not_regular = [&] { return Status::Error(EINVAL, name + " is not a regular file"); };
+  auto unreadable = [&](int error) { return Status::Error(error, name + " cannot be read: " + ErrorText(error)); };
   struct stat before {};
-  if (::lstat(path.c_str(), &before) != 0) {
-    *error = errno;
-    return errno == ENOENT ? LockRead::kAbsent : LockRead::kError;
-  }
-  if (!S_ISREG(before.st_mode)) return LockRead::kNotRegular;
+  if (::lstat(path.c_str(), &before) != 0) return unreadable(errno);
+  if (!S_ISREG(before.st_mode)) return not_regular();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    *error = errno;
-    if (errno == ENOENT) return LockRead::kAbsent;
-    return errno == ELOOP ? LockRead::kNotRegular : LockRead::kError;
-  }
+  if (fd < 0) return errno == ELOOP ? not_regular() : unreadable(errno);
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     ::close(fd);
-    return LockRead::kNotRegular;
+    return not_regular();
   }
-  text->clear();
+  std::string text;
   char buffer[512];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = errno;
+      const int error = errno;
       ::close(fd);
-      return LockRead::kError;
+      return unreadable(error);
     }
-    if (n == 0 || text->size() > 4096) break;
-    text->append(buffer, static_cast<size_t>(n));
+    if (n == 0 || text.size() > 4096) break;
+    text.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  return LockRead::kText;
+  return text;
 }
 
 bool SameDevice(dev_t rdev, const std::optional<DeviceNumbers>& numbers) {
@@ -272,31 +268,28 @@ std::vector<std::string> LockFolders() {
 
 enum class LockOwner { kNone, kDead, kLive };
 
+// Whose a lock file is, and for a live owner why the port is in use.
+struct LockFileOwner {
+  LockOwner owner = LockOwner::kNone;
+  std::string reason;  // for kLive
+  long dead_pid = 0;   // for kDead
+};
+
 // Whose the lock file at `path` is: nobody's (no file), a process that has
 // ended, or a live one. A file that cannot be read or names no process is
 // taken as live: it may be a lock being written this moment.
-LockOwner OwnerOf(const std::string& path, std::string* reason, long* dead_pid) {
-  std::string text;
-  int error = 0;
-  switch (ReadLockFile(path, &text, &error)) {
-    case LockRead::kAbsent: return LockOwner::kNone;
-    case LockRead::kNotRegular: *reason = "lock file " + path + " is not a regular file"; return LockOwner::kLive;
-    case LockRead::kError:
-      *reason = "lock file " + path + " cannot be read: " + ErrorText(error);
-      return LockOwner::kLive;
-    case LockRead::kText: break;
+LockFileOwner OwnerOf(const std::string& path) {
+  const hostio::Result<std::string> text = ReadLockFile(path);
+  if (!text.ok()) {
+    if (text.status().code == ENOENT) return {};
+    return {LockOwner::kLive, text.status().message};
   }
-  const auto pid = UucpLockOwner(text);
-  if (!pid || *pid > INT_MAX) {
-    *reason = "lock file " + path + " names no process";
-    return LockOwner::kLive;
-  }
+  const auto pid = UucpLockOwner(*text);
+  if (!pid || *pid > INT_MAX) return {LockOwner::kLive, "lock file " + path + " names no process"};
   if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM) {
-    *reason = "in use by process " + std::to_string(*pid) + " (lock file " + path + ")";
-    return LockOwner::kLive;
+    return {LockOwner::kLive, "in use by process " + std::to_string(*pid) + " (lock file " + path + ")"};
   }
-  *dead_pid = *pid;
-  return LockOwner::kDead;
+  return {LockOwner::kDead, "", *pid};
 }
 
 bool CopyPath(const std::string& path, char (&to)[PATH_MAX]) {
@@ -357,18 +350,15 @@ Status LinkLockName(const std::string& temp, const std::string& lock) {
     if (const int link_error = errno; link_error != EEXIST) {
       return Status::Error(EBUSY, "the lock file " + lock + " cannot be made: " + ErrorText(link_error));
     }
-    std::string reason;
-    long dead_pid = 0;
-    const LockOwner owner = OwnerOf(lock, &reason, &dead_pid);
-    if (owner == LockOwner::kLive) return Status::Error(EBUSY, reason);
+    const LockFileOwner found = OwnerOf(lock);
+    if (found.owner == LockOwner::kLive) return Status::Error(EBUSY, found.reason);
     // Look once more right before the removal: another program may have
     // replaced the stale file meanwhile. Only a regular file is removed
     // (unlink never follows a link, so at worst a name in the folder goes).
-    if (owner == LockOwner::kDead) {
-      std::string text;
-      int error = 0;
-      if (ReadLockFile(lock, &text, &error) == LockRead::kText && UucpLockOwner(text) == dead_pid &&
-          ::unlink(lock.c_str()) != 0 && errno != ENOENT) {
+    if (found.owner == LockOwner::kDead) {
+      const long dead_pid = found.dead_pid;
+      const hostio::Result<std::string> text = ReadLockFile(lock);
+      if (text.ok() && UucpLockOwner(*text) == dead_pid && ::unlink(lock.c_str()) != 0 && errno != ENOENT) {
         const int unlink_error = errno;
         return Status::Error(EBUSY, "the stale lock file " + lock + " (process " + std::to_string(dead_pid) +
                                         " has ended) cannot be removed: " + ErrorText(unlink_error));
@@ -429,9 +419,8 @@ std::optional<std::string> ReasonInUseBeforeOpen(const std::string& path) {
   const std::vector<std::string> names = UucpLockNames(ResolvedPath(path));
   for (const std::string& folder : LockFolders()) {
     for (const std::string& name : names) {
-      std::string reason;
-      long dead_pid = 0;
-      if (OwnerOf(folder + "/LCK.." + name, &reason, &dead_pid) == LockOwner::kLive) return reason;
+      LockFileOwner found = OwnerOf(folder + "/LCK.." + name);
+      if (found.owner == LockOwner::kLive) return std::move(found.reason);
     }
   }
   return std::nullopt;

@@ -113,15 +113,11 @@ class TtySerialPort final : public SerialPort {
     return Status::Ok();
   }
 
-  Status ReadModemLines(ModemLines* lines) override {
-    if (three_wire_) {
-      *lines = ModemLines{true, true, true};
-      return Status::Ok();
-    }
+  hostio::Result<ModemLines> ReadModemLines() override {
+    if (three_wire_) return ModemLines{true, true, true};
     int bits = 0;
     if (::ioctl(fd_, TIOCMGET, &bits) != 0) return Fail("TIOCMGET");
-    *lines = ModemLines{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0};
-    return Status::Ok();
+    return ModemLines{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0};
   }
 
   Status Receive(std::span<uint8_t> buffer, size_t* count, LineErrors* errors) override {

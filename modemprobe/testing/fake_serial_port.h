@@ -96,10 +96,9 @@ class FakeSerialPort final : public SerialPort {
     line_.dtr_rts.push_back(on);
     return Status::Ok();
   }
-  Status ReadModemLines(ModemLines* lines) override {
+  hostio::Result<ModemLines> ReadModemLines() override {
     std::lock_guard lock(line_.mutex);
-    *lines = line_.script ? line_.script() : line_.lines;
-    return Status::Ok();
+    return line_.script ? line_.script() : line_.lines;
   }
   Status Receive(std::span<uint8_t> buffer, size_t* count, LineErrors* errors) override {
     std::unique_lock lock(line_.mutex);
