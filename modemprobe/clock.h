@@ -1,8 +1,8 @@
 #pragma once
-// Time as the modem probe sees it: a monotonic count for the serial line
+// Where QUORIX reads the time and waits: a monotonic count for the serial line
 // waits, the local time of day for the probe's three-second wait, and a way
-// to sleep. RealClock implements it on the host; unit tests use FakeClock,
-// whose sleeps only move its hands. Every count is a whole number: a time
+// to sleep. RealClock implements it on the host; unit tests use FakeClock
+// (testing/fake_clock.h), whose sleeps only move its hands. Every count is a whole number: a time
 // held in floating point rounds differently from one build to the next
 // (x87's wider registers), and a wait compared in it can fall short forever.
 

@@ -10,14 +10,15 @@
 #include <optional>
 
 #include "hostio/command_line.h"
-#include "hostio/speaker.h"
+#include "hostio/host/end_signals.h"
 #include "hostio/host/speakers.h"
+#include "hostio/speaker.h"
+#include "modemprobe/buffered_serial_service.h"
 #include "modemprobe/host/port_hold.h"
 #include "modemprobe/host/real_clock.h"
-#include "modemprobe/host/stdout_terminal.h"
+#include "modemprobe/host/stdout_console.h"
 #include "modemprobe/host/tty_ports.h"
 #include "modemprobe/probe.h"
-#include "modemprobe/serial_service.h"
 #include "modemprobe/tune_player.h"
 
 namespace {
@@ -54,21 +55,12 @@ void FillClosedStandardDescriptors() {
 // Ctrl-C, a kill or a hang-up in the middle of a note must not leave the PC
 // speaker sounding, nor in the middle of a probe leave the port raw, at
 // 1200 bit/s, locked and with DTR up. The run then ends by the signal.
-void GiveBackAndDie(int signal_number) {
+void GiveBackAndEnd(int signal_number) {
   hostio::SilenceSpeakerNow();
   // The main line is giving the port back this moment and ends the run by
   // this signal when it is done.
   if (!modemprobe::GivePortBackNow(signal_number)) return;
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-// A signal ignored on entry (nohup, a background job of a script) stays
-// ignored, as the one who started the run meant.
-void EndOnSignal(int signal_number) {
-  struct sigaction found{};
-  if (::sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) return;
-  std::signal(signal_number, GiveBackAndDie);
+  hostio::EndBySignal(signal_number);
 }
 
 }  // namespace
@@ -79,7 +71,10 @@ int main(int argc, char** argv) {
   FillClosedStandardDescriptors();
   // A reader that went away must not end the run: the exit code is always 0.
   std::signal(SIGPIPE, SIG_IGN);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) EndOnSignal(signal_number);
+  // A signal ignored on entry (nohup, a background job of a script) stays
+  // ignored. SA_RESTART: the handler returns only while the main line gives
+  // the port back, whose system calls must go on.
+  hostio::CatchUnlessIgnored({SIGINT, SIGTERM, SIGHUP, SIGQUIT}, GiveBackAndEnd, /*restart=*/true);
 
   const char* setting = std::getenv("DOS_SPEAKER");
   hostio::Status status;
@@ -93,8 +88,8 @@ int main(int argc, char** argv) {
   modemprobe::RealClock clock;
   modemprobe::TtyPorts ports = modemprobe::TtyPorts::FromEnvironment(
       [](const std::string& line) { std::fprintf(stderr, "quorix: %s\n", line.c_str()); });
-  modemprobe::SerialService serial(ports, clock);
+  modemprobe::BufferedSerialService serial(ports, clock);
   modemprobe::TunePlayer player(*speaker);
-  modemprobe::StdoutTerminal terminal;
-  return modemprobe::RunProbe(serial, player, clock, terminal);
+  modemprobe::StdoutConsole console;
+  return modemprobe::RunProbe(serial, player, clock, console);
 }

@@ -7,8 +7,7 @@
 namespace modemprobe {
 namespace {
 
-constexpr std::array<int, 12> kOctave6Hz = {4186, 4435, 4699, 4978, 5274, 5588,
-                                            5920, 6272, 6645, 7040, 7459, 7902};
+constexpr std::array<int, 12> kOctave6Hz = {4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};
 constexpr int kMaxOctave = 6;
 // Each dot makes a note half as long again: 16 dots already make the longest
 // note (L1 at T32) last 80 minutes, and more would carry its length past any
@@ -60,12 +59,10 @@ class Reader {
   size_t pos_ = 0;
 };
 
-bool InRange(const std::optional<long>& value, long min, long max) {
-  return value && *value >= min && *value <= max;
-}
+bool InRange(const std::optional<long>& value, long min, long max) { return value && *value >= min && *value <= max; }
 
-Sound MakeNote(const PlayerSettings& s, int freq_hz, int length, int dots) {
-  const auto duration = NoteDuration(s.tempo, length, dots);
+Sound MakeNote(const PlayerSettings& s, int freq_hz, NoteLength note) {
+  const auto duration = NoteDuration(s.tempo, note);
   std::chrono::nanoseconds tone = duration;
   if (s.articulation == Articulation::kNormal) tone = duration * 7 / 8;
   if (s.articulation == Articulation::kStaccato) tone = duration * 3 / 4;
@@ -75,17 +72,17 @@ Sound MakeNote(const PlayerSettings& s, int freq_hz, int length, int dots) {
 
 }  // namespace
 
-int NoteFrequencyHz(int octave, int semitone) {
-  const int value = kOctave6Hz[static_cast<size_t>(semitone)];
-  const int shift = kMaxOctave - octave;
+int NoteFrequencyHz(Pitch pitch) {
+  const int value = kOctave6Hz[static_cast<size_t>(pitch.semitone)];
+  const int shift = kMaxOctave - pitch.octave;
   if (shift <= 0) return value << -shift;
   return (value >> shift) + ((value >> (shift - 1)) & 1);
 }
 
-std::chrono::nanoseconds NoteDuration(int tempo, int length, int dots) {
+std::chrono::nanoseconds NoteDuration(int tempo, NoteLength note) {
   // 240 s / (tempo × length), then × 3/2 per dot.
-  int64_t ns = 240'000'000'000LL / (static_cast<int64_t>(tempo) * length);
-  for (int i = 0; i < dots; ++i) ns = ns * 3 / 2;
+  int64_t ns = 240'000'000'000LL / (static_cast<int64_t>(tempo) * note.length);
+  for (int i = 0; i < note.dots; ++i) ns = ns * 3 / 2;
   return std::chrono::nanoseconds(ns);
 }
 
@@ -113,7 +110,7 @@ bool ParseNoteString(std::string_view text, PlayerSettings* settings, std::vecto
       }
       const auto dots = in.Dots();
       if (!dots) return false;
-      out.push_back(MakeNote(s, NoteFrequencyHz(octave, semitone), length, *dots));
+      out.push_back(MakeNote(s, NoteFrequencyHz({.octave = octave, .semitone = semitone}), {length, *dots}));
     } else if (c == 'O') {
       const auto n = in.Number();
       if (!InRange(n, 0, kMaxOctave)) return false;
@@ -131,14 +128,16 @@ bool ParseNoteString(std::string_view text, PlayerSettings* settings, std::vecto
       if (!InRange(n, 1, 64)) return false;
       const auto dots = in.Dots();
       if (!dots) return false;
-      out.push_back(MakeNote(s, 0, static_cast<int>(*n), *dots));
+      out.push_back(MakeNote(s, 0, {static_cast<int>(*n), *dots}));
     } else if (c == 'N') {
       const auto n = in.Number();
       if (!InRange(n, 0, 84)) return false;
-      const int freq_hz = *n == 0 ? 0 : NoteFrequencyHz(static_cast<int>(*n - 1) / 12, static_cast<int>(*n - 1) % 12);
+      const int number = static_cast<int>(*n);
+      const int freq_hz =
+          number == 0 ? 0 : NoteFrequencyHz({.octave = (number - 1) / 12, .semitone = (number - 1) % 12});
       const auto dots = in.Dots();
       if (!dots) return false;
-      out.push_back(MakeNote(s, freq_hz, s.length, *dots));
+      out.push_back(MakeNote(s, freq_hz, {s.length, *dots}));
     } else if (c == '>') {
       s.octave = std::min(s.octave + 1, kMaxOctave);
     } else if (c == '<') {

@@ -19,7 +19,7 @@ enum class Articulation { kNormal, kLegato, kStaccato };
 
 struct PlayerSettings {
   int octave = 4;
-  int length = 4;  // the default note length, as a fraction of a whole note
+  int length = 4;   // the default note length, as a fraction of a whole note
   int tempo = 120;  // quarter notes per minute
   Articulation articulation = Articulation::kNormal;
 };
@@ -33,12 +33,25 @@ struct Sound {
   bool operator==(const Sound&) const = default;
 };
 
-// Semitone 0 (C) to 11 (B) in octave 0 to 6; the octave-6 value halved
-// (6 - octave) times in integers, plus 1 when the last bit shifted out was 1.
-int NoteFrequencyHz(int octave, int semitone);
+// A note's place in the scale: semitone 0 (C) to 11 (B) in octave 0 to 6.
+struct Pitch {
+  int octave = 4;
+  int semitone = 0;
+};
+
+// How long a note is written: length 1 to 64 (a fraction of a whole note)
+// and its dots.
+struct NoteLength {
+  int length = 4;
+  int dots = 0;
+};
+
+// The octave-6 value of the semitone halved (6 - octave) times in integers,
+// plus 1 when the last bit shifted out was 1.
+int NoteFrequencyHz(Pitch pitch);
 
 // 240 / (tempo × length) seconds, each dot adding half of the previous part.
-std::chrono::nanoseconds NoteDuration(int tempo, int length, int dots);
+std::chrono::nanoseconds NoteDuration(int tempo, NoteLength note);
 
 // Parses the whole string. On success appends its sounds and updates
 // *settings; on failure (a character that is no element, a value out of

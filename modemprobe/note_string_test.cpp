@@ -11,11 +11,11 @@ TEST(NoteFrequencyTest, HalvesTheOctaveSixValueAndRoundsOnTheLastBitShiftedOut) 
   struct Case {
     int octave, semitone, freq_hz;
   };
-  for (const Case& c : {Case{4, 0, 1047}, Case{4, 2, 1175}, Case{4, 4, 1319}, Case{4, 5, 1397}, Case{4, 7, 1568},
-                        Case{1, 2, 147}, Case{6, 9, 7040}, Case{6, 11, 7902}, Case{5, 9, 3520}, Case{0, 0, 65},
-                        Case{0, 9, 110}, Case{3, 1, 554}}) {
+  for (const Case& c :
+       {Case{4, 0, 1047}, Case{4, 2, 1175}, Case{4, 4, 1319}, Case{4, 5, 1397}, Case{4, 7, 1568}, Case{1, 2, 147},
+        Case{6, 9, 7040}, Case{6, 11, 7902}, Case{5, 9, 3520}, Case{0, 0, 65}, Case{0, 9, 110}, Case{3, 1, 554}}) {
     SCOPED_TRACE(testing::Message() << "octave " << c.octave << " semitone " << c.semitone);
-    EXPECT_EQ(NoteFrequencyHz(c.octave, c.semitone), c.freq_hz);
+    EXPECT_EQ(NoteFrequencyHz({c.octave, c.semitone}), c.freq_hz);
   }
 }
 
@@ -28,11 +28,13 @@ TEST(NoteDurationTest, LastsTwoHundredFortySecondsOverTempoTimesLength) {
                         Case{60, 8, 0, 500'000'000}, Case{120, 4, 1, 750'000'000}, Case{120, 4, 2, 1'125'000'000},
                         Case{255, 64, 0, 14'705'882}}) {
     SCOPED_TRACE(testing::Message() << "T" << c.tempo << " L" << c.length << " dots " << c.dots);
-    EXPECT_EQ(NoteDuration(c.tempo, c.length, c.dots), nanoseconds(c.ns));
+    EXPECT_EQ(NoteDuration(c.tempo, {c.length, c.dots}), nanoseconds(c.ns));
   }
 }
 
-Sound Note(int freq_hz, int64_t length_ns) { return Sound{freq_hz, nanoseconds(length_ns * 7 / 8), nanoseconds(length_ns / 8)}; }
+Sound Note(int freq_hz, int64_t length_ns) {
+  return Sound{freq_hz, nanoseconds(length_ns * 7 / 8), nanoseconds(length_ns / 8)};
+}
 
 TEST(NoteStringTest, ParsesTheStringsIntoSounds) {
   struct Case {
@@ -70,8 +72,8 @@ TEST(NoteStringTest, ParsesTheStringsIntoSounds) {
 }
 
 TEST(NoteStringTest, FailsOnAnythingThatIsNoElementAndChangesNothing) {
-  for (const char* text : {"4", "O4;4C", "O7", "O", "OX", "C0", "C65", "H", "O4;C32!", "L0", "T31", "T256",
-                           "P", "N85", "MX", "X", "O0C-"}) {
+  for (const char* text : {"4", "O4;4C", "O7", "O", "OX", "C0", "C65", "H", "O4;C32!", "L0", "T31", "T256", "P", "N85",
+                           "MX", "X", "O0C-"}) {
     SCOPED_TRACE(text);
     PlayerSettings settings;
     settings.octave = 2;
@@ -87,7 +89,7 @@ TEST(NoteStringTest, TakesUpToSixteenDotsAndFailsOnMore) {
   std::vector<Sound> sounds;
   ASSERT_TRUE(ParseNoteString("T32L1MLC" + std::string(16, '.'), &settings, &sounds));
   ASSERT_EQ(sounds.size(), 1u);
-  EXPECT_EQ(sounds[0].tone, NoteDuration(32, 1, 16));
+  EXPECT_EQ(sounds[0].tone, NoteDuration(32, {1, 16}));
   EXPECT_GT(sounds[0].tone, nanoseconds(0));
 
   // A length made of that many halves again would not fit in any clock.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "modemprobe/uart.h"
+#include "modemprobe/serial_port.h"
 
 namespace modemprobe {
 

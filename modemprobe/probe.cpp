@@ -33,7 +33,7 @@ constexpr std::array<PortConstants, 4> kPorts = {{
 
 void LineFitScreen::Write(std::string_view piece) {
   if (static_cast<int>(piece.size()) > kColumns - column_ && column_ > 0) EndLine();
-  terminal_.Write(piece);
+  console_.Write(piece);
   column_ += static_cast<int>(piece.size());
 }
 
@@ -43,7 +43,7 @@ void LineFitScreen::WriteLine(std::string_view piece) {
 }
 
 void LineFitScreen::EndLine() {
-  terminal_.Write("\n");
+  console_.Write("\n");
   column_ = 0;
 }
 
@@ -64,8 +64,8 @@ void WaitSecondsOfDay(Clock& clock, std::chrono::nanoseconds length) {
 
 // The error trap is the error flag: each step's Status is folded into it,
 // and a failed step leaves only its own rest undone.
-int RunProbe(SerialPort& serial, Player& player, Clock& clock, Terminal& terminal) {
-  LineFitScreen screen(terminal);
+int RunProbe(SerialService& serial, Player& player, Clock& clock, Console& console) {
+  LineFitScreen screen(console);
   screen.WriteLine(kBlank);
   screen.WriteLine(kBlank);
   screen.WriteLine(kTitle);
@@ -79,7 +79,7 @@ int RunProbe(SerialPort& serial, Player& player, Clock& clock, Terminal& termina
     return status.ok();
   };
 
-  terminal.ShowCursor();
+  console.ShowCursor();
   screen.Write(kProgress);
 
   for (const PortConstants& port : kPorts) {

@@ -9,20 +9,11 @@
 #include <string_view>
 
 #include "modemprobe/clock.h"
-#include "modemprobe/serial_port.h"
+#include "modemprobe/console.h"
+#include "modemprobe/serial_service.h"
 #include "modemprobe/tune_player.h"
 
 namespace modemprobe {
-
-// Where the probe's text goes. StdoutTerminal implements it; unit tests
-// collect the text.
-class Terminal {
- public:
-  virtual ~Terminal() = default;
-  virtual void Write(std::string_view text) = 0;
-  // Makes the text cursor visible, leaving its position and shape alone.
-  virtual void ShowCursor() = 0;
-};
 
 // Writes pieces of text by the line-fit rule: a piece longer than the room
 // left on an 80-column line, with the cursor not at the start of the line,
@@ -30,13 +21,13 @@ class Terminal {
 class LineFitScreen {
  public:
   static constexpr int kColumns = 80;
-  explicit LineFitScreen(Terminal& terminal) : terminal_(terminal) {}
+  explicit LineFitScreen(Console& console) : console_(console) {}
   void Write(std::string_view piece);
   void WriteLine(std::string_view piece);
   void EndLine();
 
  private:
-  Terminal& terminal_;
+  Console& console_;
   int column_ = 0;
 };
 
@@ -47,6 +38,6 @@ inline constexpr std::string_view kVersionLine = "                        Versio
 void WaitSecondsOfDay(Clock& clock, std::chrono::nanoseconds length);
 
 // The whole run. Returns the exit code, which is always 0.
-int RunProbe(SerialPort& serial, Player& player, Clock& clock, Terminal& terminal);
+int RunProbe(SerialService& serial, Player& player, Clock& clock, Console& console);
 
 }  // namespace modemprobe

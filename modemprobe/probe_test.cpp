@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "modemprobe/fake_clock.h"
+#include "modemprobe/testing/fake_clock.h"
 
 namespace modemprobe {
 namespace {
@@ -14,8 +14,8 @@ using hostio::Status;
 // What is attached to one COM port, and how each of its service calls ends.
 struct Attached {
   bool present = false;
-  std::string reply;            // what the modem answers to "ATZ"
-  double reply_after_s = 0.5;   // how long after the command the answer is complete
+  std::string reply;           // what the modem answers to "ATZ"
+  double reply_after_s = 0.5;  // how long after the command the answer is complete
   Status send = Status::Ok();
   Status read = Status::Ok();
   Status close = Status::Ok();
@@ -23,9 +23,9 @@ struct Attached {
 
 // The serial port service as a script: one Attached per port, and a log of
 // the calls it received.
-class ScriptedSerialPort final : public SerialPort {
+class ScriptedSerialService final : public SerialService {
  public:
-  explicit ScriptedSerialPort(FakeClock& clock) : clock_(clock) {}
+  explicit ScriptedSerialService(FakeClock& clock) : clock_(clock) {}
 
   Status Open(std::string_view settings_text) override {
     log.push_back("open " + std::string(settings_text));
@@ -76,7 +76,7 @@ class RecordingPlayer final : public Player {
   int fail_at = -1;
 };
 
-class TextTerminal final : public Terminal {
+class TextConsole final : public Console {
  public:
   void Write(std::string_view t) override { text += t; }
   void ShowCursor() override { cursor_shown_at = text.size(); }
@@ -93,7 +93,7 @@ const std::string kEcho = "ATZ\r\r\nOK\r\n";
 
 class ProbeTest : public ::testing::Test {
  protected:
-  int Run() { return RunProbe(serial_, player_, clock_, terminal_); }
+  int Run() { return RunProbe(serial_, player_, clock_, console_); }
   std::vector<std::string> Tune(int finds) {
     std::vector<std::string> all;
     for (int i = 0; i < finds; ++i) all.insert(all.end(), kFoundTune.begin(), kFoundTune.end());
@@ -101,40 +101,40 @@ class ProbeTest : public ::testing::Test {
   }
 
   FakeClock clock_{TimeOfDay{10, 0, 0, 0}};
-  ScriptedSerialPort serial_{clock_};
+  ScriptedSerialService serial_{clock_};
   RecordingPlayer player_;
-  TextTerminal terminal_;
+  TextConsole console_;
 };
 
 TEST_F(ProbeTest, ShowsNoModemsFoundOnItsOwnLineAndSoundsTwoLowTonesWhenNoPortAnswers) {
   serial_.com[1] = Attached{.present = true, .reply = "ATZ\r\r\nok\r\n"};
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(terminal_.text, kBanner + kProgress + "\n" + kIndent + "No modems found.\n \n \n");
+  EXPECT_EQ(console_.text, kBanner + kProgress + "\n" + kIndent + "No modems found.\n \n \n");
   EXPECT_EQ(player_.played, (std::vector<std::string>{"O1;D4", "O1;D4"}));
 }
 
 TEST_F(ProbeTest, ReportsAModemOnComTwoOnlyWithItsTune) {
   serial_.com[1] = Attached{.present = true, .reply = kEcho};
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(terminal_.text, kBanner + kProgress + " \n" + kIndent + "Found one on COM 2 \n \n");
+  EXPECT_EQ(console_.text, kBanner + kProgress + " \n" + kIndent + "Found one on COM 2 \n \n");
   EXPECT_EQ(player_.played, Tune(1));
   // Columns 52 to 69 of the line after the progress line.
-  const size_t line = terminal_.text.find(kIndent);
-  EXPECT_EQ(terminal_.text.substr(line + 51, 18), "Found one on COM 2");
+  const size_t line = console_.text.find(kIndent);
+  EXPECT_EQ(console_.text.substr(line + 51, 18), "Found one on COM 2");
 }
 
 TEST_F(ProbeTest, ReportsModemsOnComOneAndComFourEachOnItsOwnLine) {
   serial_.com[0] = Attached{.present = true, .reply = kEcho};
   serial_.com[3] = Attached{.present = true, .reply = "\r\nOK\r\n"};
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(terminal_.text, kBanner + kProgress + " \n" + kIndent + "Found one on COM 1 \n" + kIndent +
-                                "Found one on COM 4\n \n \n");
+  EXPECT_EQ(console_.text,
+            kBanner + kProgress + " \n" + kIndent + "Found one on COM 1 \n" + kIndent + "Found one on COM 4\n \n \n");
   EXPECT_EQ(player_.played, Tune(2));
 }
 
 TEST_F(ProbeTest, ShowsTheCursorAfterTheBannerAndBeforeTheProgressLine) {
   Run();
-  EXPECT_EQ(terminal_.cursor_shown_at, kBanner.size());
+  EXPECT_EQ(console_.cursor_shown_at, kBanner.size());
 }
 
 TEST_F(ProbeTest, SendsAtzWaitsThreeSecondsThenReadsWhatIsWaitingOnEachPortInTurn) {
@@ -150,7 +150,7 @@ TEST_F(ProbeTest, SendsAtzWaitsThreeSecondsThenReadsWhatIsWaitingOnEachPortInTur
 TEST_F(ProbeTest, DoesNotReportAnAnswerThatArrivesAfterTheThreeSeconds) {
   serial_.com[0] = Attached{.present = true, .reply = kEcho, .reply_after_s = 3.5};
   Run();
-  EXPECT_EQ(terminal_.text, kBanner + kProgress + "\n" + kIndent + "No modems found.\n \n \n");
+  EXPECT_EQ(console_.text, kBanner + kProgress + "\n" + kIndent + "No modems found.\n \n \n");
 }
 
 TEST_F(ProbeTest, ReplyTestIsACaseSensitiveSearchForOkAnywhere) {
@@ -162,12 +162,12 @@ TEST_F(ProbeTest, ReplyTestIsACaseSensitiveSearchForOkAnywhere) {
                         Case{"Ok", false}, Case{"O K", false}, Case{"", false}}) {
     SCOPED_TRACE(c.reply);
     FakeClock clock;
-    ScriptedSerialPort serial(clock);
+    ScriptedSerialService serial(clock);
     RecordingPlayer player;
-    TextTerminal terminal;
+    TextConsole console;
     serial.com[2] = Attached{.present = true, .reply = c.reply};
-    RunProbe(serial, player, clock, terminal);
-    EXPECT_EQ(terminal.text.find("Found one on COM 3") != std::string::npos, c.found);
+    RunProbe(serial, player, clock, console);
+    EXPECT_EQ(console.text.find("Found one on COM 3") != std::string::npos, c.found);
   }
 }
 
@@ -184,14 +184,14 @@ TEST_F(ProbeTest, AFailedSendStillWaitsReadsAndTestsTheReply) {
   serial_.com[1] = Attached{.present = true, .reply = kEcho, .send = Status::Error(ETIMEDOUT, "CTS off")};
   Run();
   EXPECT_EQ(clock_.ElapsedSeconds(), 3.0);
-  EXPECT_NE(terminal_.text.find("Found one on COM 2"), std::string::npos);
+  EXPECT_NE(console_.text.find("Found one on COM 2"), std::string::npos);
 }
 
 TEST_F(ProbeTest, AFailedReadLeavesTheReplyEmptyEvenAfterAnEarlierFind) {
   serial_.com[0] = Attached{.present = true, .reply = kEcho};
   serial_.com[1] = Attached{.present = true, .reply = kEcho, .read = Status::Error(EIO, "framing error")};
   Run();
-  EXPECT_EQ(terminal_.text, kBanner + kProgress + " \n" + kIndent + "Found one on COM 1 \n \n");
+  EXPECT_EQ(console_.text, kBanner + kProgress + " \n" + kIndent + "Found one on COM 1 \n \n");
   EXPECT_EQ(player_.played, Tune(1));
 }
 
@@ -200,21 +200,21 @@ TEST_F(ProbeTest, AFailedNoteIsSkippedAndTheNextNotePlays) {
   player_.fail_at = 1;
   Run();
   EXPECT_EQ(player_.played, Tune(1));
-  EXPECT_EQ(terminal_.text, kBanner + kProgress + " \n" + kIndent + "Found one on COM 1 \n \n");
+  EXPECT_EQ(console_.text, kBanner + kProgress + " \n" + kIndent + "Found one on COM 1 \n \n");
 }
 
 TEST_F(ProbeTest, AFailedCloseIsIgnoredAndTheNextPortFollows) {
   serial_.com[0] = Attached{.present = true, .reply = "", .close = Status::Error(EIO, "drain failed")};
   serial_.com[1] = Attached{.present = true, .reply = kEcho};
   Run();
-  EXPECT_NE(terminal_.text.find("Found one on COM 2"), std::string::npos);
+  EXPECT_NE(console_.text.find("Found one on COM 2"), std::string::npos);
 }
 
 TEST_F(ProbeTest, AFailedLowToneIsSkippedAndTheSecondStillSounds) {
   player_.fail_at = 0;
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(player_.played, (std::vector<std::string>{"O1;D4", "O1;D4"}));
-  EXPECT_EQ(terminal_.text, kBanner + kProgress + "\n" + kIndent + "No modems found.\n \n \n");
+  EXPECT_EQ(console_.text, kBanner + kProgress + "\n" + kIndent + "No modems found.\n \n \n");
 }
 
 TEST(WaitSecondsOfDayTest, EndsThreeSecondsAfterItBeganAlsoAcrossMidnight) {

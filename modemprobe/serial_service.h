@@ -1,50 +1,28 @@
 #pragma once
-// The serial port service: one port at a time, opened from a settings text,
-// with 512-byte receive and transmit rings that two threads beside the
-// caller keep moving (the port's event handling), the DSR wait of the open
-// and the CTS/DSR wait before each byte sent.
+// The serial port service as the probe calls it: one port at a time, opened
+// from a settings text. BufferedSerialService implements it on a SerialPort
+// device; the probe's unit tests use a scripted fake.
 
-#include <chrono>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "hostio/status.h"
-#include "modemprobe/clock.h"
-#include "modemprobe/serial_port.h"
-#include "modemprobe/uart.h"
 
 namespace modemprobe {
 
-inline constexpr size_t kSerialBufferSize = 512;
-// Ten times the larger of the carrier wait (0) and the DSR wait (1000 ms).
-inline constexpr std::chrono::milliseconds kOpenDsrWait{10000};
-inline constexpr std::chrono::milliseconds kSendLineWait{1000};
-// How often a line wait looks at the modem-control lines again.
-inline constexpr std::chrono::milliseconds kLinePoll{10};
-
-class SerialService final : public SerialPort {
+class SerialService {
  public:
-  SerialService(UartPorts& ports, Clock& clock);
-  ~SerialService() override;
-
-  Status Open(std::string_view settings_text) override;
-  Status Send(std::string_view text) override;
-  size_t WaitingCount() override;
-  Status Read(size_t count, std::string* bytes) override;
-  Status Close() override;
-
- private:
-  struct OpenPort;
-  // Throws std::system_error when a thread cannot be started.
-  void StartEventHandling(OpenPort& port);
-  Status WaitForLines(Uart& uart, bool cts, bool dsr, std::chrono::milliseconds limit);
-  void Release();
-
-  UartPorts& ports_;
-  Clock& clock_;
-  std::unique_ptr<OpenPort> port_;
+  virtual ~SerialService() = default;
+  // settings_text: "COMn:speed,parity,data bits,stop bits", e.g. "COM1:1200,N,8,1".
+  virtual hostio::Status Open(std::string_view settings_text) = 0;
+  // Sends the text and then the line end, a carriage return.
+  virtual hostio::Status Send(std::string_view text) = 0;
+  virtual size_t WaitingCount() = 0;
+  // Exactly `count` bytes in arrival order, waiting for them if need be.
+  virtual hostio::Status Read(size_t count, std::string* bytes) = 0;
+  // Closing a port that is not open does nothing.
+  virtual hostio::Status Close() = 0;
 };
 
 }  // namespace modemprobe

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "modemprobe/uart.h"
+#include "modemprobe/serial_port.h"
 
 namespace modemprobe {
 

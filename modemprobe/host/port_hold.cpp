@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "hostio/host/end_signals.h"
+#include "hostio/result.h"
 #include "modemprobe/port_in_use.h"
 
 namespace modemprobe {
@@ -170,41 +172,37 @@ std::string ErrorText(int error) { return std::strerror(error); }
 // are writable by others: a named pipe there would hang the read, and a link
 // to a tty would open (and raise DTR on) a line that is not ours. So nothing
 // but a regular file is opened, and the open neither follows a link, waits,
-// nor takes a terminal.
-enum class LockRead { kText, kAbsent, kNotRegular, kError };
-LockRead ReadLockFile(const std::string& path, std::string* text, int* error) {
+// nor takes a terminal. Fails when the file is absent (ENOENT), is not a
+// regular file, or cannot be read; the message says which.
+hostio::Result<std::string> ReadLockFile(const std::string& path) {
+  const std::string name = "lock file " + path;
+  auto not_regular = [&] { return Status::Error(EINVAL, name + " is not a regular file"); };
+  auto unreadable = [&](int error) { return Status::Error(error, name + " cannot be read: " + ErrorText(error)); };
   struct stat before {};
-  if (::lstat(path.c_str(), &before) != 0) {
-    *error = errno;
-    return errno == ENOENT ? LockRead::kAbsent : LockRead::kError;
-  }
-  if (!S_ISREG(before.st_mode)) return LockRead::kNotRegular;
+  if (::lstat(path.c_str(), &before) != 0) return unreadable(errno);
+  if (!S_ISREG(before.st_mode)) return not_regular();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    *error = errno;
-    if (errno == ENOENT) return LockRead::kAbsent;
-    return errno == ELOOP ? LockRead::kNotRegular : LockRead::kError;
-  }
+  if (fd < 0) return errno == ELOOP ? not_regular() : unreadable(errno);
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     ::close(fd);
-    return LockRead::kNotRegular;
+    return not_regular();
   }
-  text->clear();
+  std::string text;
   char buffer[512];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = errno;
+      const int error = errno;
       ::close(fd);
-      return LockRead::kError;
+      return unreadable(error);
     }
-    if (n == 0 || text->size() > 4096) break;
-    text->append(buffer, static_cast<size_t>(n));
+    if (n == 0 || text.size() > 4096) break;
+    text.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  return LockRead::kText;
+  return text;
 }
 
 bool SameDevice(dev_t rdev, const std::optional<DeviceNumbers>& numbers) {
@@ -256,7 +254,7 @@ std::vector<std::string> LockFolders() {
   std::vector<std::string> folders;
   std::vector<std::pair<dev_t, ino_t>> seen;
   for (const char* folder : kLockFolders) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
     bool known = false;
@@ -270,31 +268,28 @@ std::vector<std::string> LockFolders() {
 
 enum class LockOwner { kNone, kDead, kLive };
 
+// Whose a lock file is, and for a live owner why the port is in use.
+struct LockFileOwner {
+  LockOwner owner = LockOwner::kNone;
+  std::string reason;  // for kLive
+  long dead_pid = 0;   // for kDead
+};
+
 // Whose the lock file at `path` is: nobody's (no file), a process that has
 // ended, or a live one. A file that cannot be read or names no process is
 // taken as live: it may be a lock being written this moment.
-LockOwner OwnerOf(const std::string& path, std::string* reason, long* dead_pid) {
-  std::string text;
-  int error = 0;
-  switch (ReadLockFile(path, &text, &error)) {
-    case LockRead::kAbsent: return LockOwner::kNone;
-    case LockRead::kNotRegular: *reason = "lock file " + path + " is not a regular file"; return LockOwner::kLive;
-    case LockRead::kError:
-      *reason = "lock file " + path + " cannot be read: " + ErrorText(error);
-      return LockOwner::kLive;
-    case LockRead::kText: break;
+LockFileOwner OwnerOf(const std::string& path) {
+  const hostio::Result<std::string> text = ReadLockFile(path);
+  if (!text.ok()) {
+    if (text.status().code == ENOENT) return {};
+    return {LockOwner::kLive, text.status().message};
   }
-  const auto pid = UucpLockOwner(text);
-  if (!pid || *pid > INT_MAX) {
-    *reason = "lock file " + path + " names no process";
-    return LockOwner::kLive;
-  }
+  const auto pid = UucpLockOwner(*text);
+  if (!pid || *pid > INT_MAX) return {LockOwner::kLive, "lock file " + path + " names no process"};
   if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM) {
-    *reason = "in use by process " + std::to_string(*pid) + " (lock file " + path + ")";
-    return LockOwner::kLive;
+    return {LockOwner::kLive, "in use by process " + std::to_string(*pid) + " (lock file " + path + ")"};
   }
-  *dead_pid = *pid;
-  return LockOwner::kDead;
+  return {LockOwner::kDead, "", *pid};
 }
 
 bool CopyPath(const std::string& path, char (&to)[PATH_MAX]) {
@@ -314,40 +309,19 @@ bool WriteWhole(int fd, const std::string& text) {
   return true;
 }
 
-// Makes the port's UUCP lock file in the first lock folder: written whole
-// under a name nobody can foresee, then linked to its lock name, so that no
-// reader ever sees a lock file without its process number and nothing
-// planted in the folder can stand in the way of, or in place of, our own
-// file. A stale lock file (its process has ended) is removed first. Only
-// a lock folder this process may not write to (a user without the right, a
-// read-only folder) lets the probe go on without a lock file: that is the
-// system's setting. Any other failure leaves the port alone, as does a live
-// owner: it may be another user's doing.
-Status TakeUucpLock(const std::string& path, const std::function<void(const std::string&)>& notice) {
-  const std::vector<std::string> folders = LockFolders();
-  if (folders.empty()) return Status::Ok();  // no lock files on this system
-  const std::string lock = folders.front() + "/LCK.." + UucpLockNames(ResolvedPath(path)).front();
-  std::string temp = folders.front() + "/.quorix.XXXXXX";
-  auto drop_temp = [&] {
-    if (held.has_temp_path.load()) ::unlink(held.temp_path);
-    held.has_temp_path = false;
-  };
-  auto without_lock = [&](const std::string& why) {
-    drop_temp();
-    held.has_lock_path = false;
-    notice("cannot make the lock file " + lock + ": " + why + "; the port is probed without it");
-    return Status::Ok();
-  };
-  auto not_taken = [&](const std::string& why) {
-    drop_temp();
-    held.has_lock_path = false;
-    return Status::Error(EBUSY, "the lock file " + lock + " cannot be made: " + why);
-  };
-  if (temp.size() >= sizeof held.temp_path || !CopyPath(lock, held.lock_path)) return without_lock("name too long");
+// The temporary lock file goes, and the lock name is no longer claimed.
+void DropLockClaim() {
+  if (held.has_temp_path.load()) ::unlink(held.temp_path);
+  held.has_temp_path = false;
+  held.has_lock_path = false;
+}
 
-  // The name is published for the signal handlers in the same step as the
-  // file is made, so that a signal can neither leave it behind nor remove
-  // a file of that name that is not ours.
+// Creates the temporary lock file `temp` (a mkostemp pattern, filled in) and
+// returns its descriptor, or the errno of a failed create as the code. The
+// name is published for the signal handlers in the same step as the file is
+// made, so that a signal can neither leave it behind nor remove a file of
+// that name that is not ours.
+hostio::Result<int> CreateTempLockFile(std::string& temp) {
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
@@ -359,71 +333,100 @@ Status TakeUucpLock(const std::string& path, const std::function<void(const std:
     held.has_temp_path = true;
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (fd < 0) {
-    if (create_error == EACCES || create_error == EPERM || create_error == EROFS) {
-      return without_lock(ErrorText(create_error));
-    }
-    return not_taken(ErrorText(create_error));
-  }
-  const bool written = ::fchmod(fd, 0644) == 0 && WriteWhole(fd, UucpLockText(held.pid));
-  const int write_error = errno;
-  if (::close(fd) != 0 || !written) return not_taken(ErrorText(written ? errno : write_error));
+  if (fd < 0) return Status::Error(create_error, ErrorText(create_error));
+  return fd;
+}
 
+// Links the written temporary file to the lock name `lock`. A stale lock
+// file (its process has ended) is removed first; a live owner keeps it.
+Status LinkLockName(const std::string& temp, const std::string& lock) {
   held.has_lock_path = true;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (::link(temp.c_str(), lock.c_str()) == 0) {
-      drop_temp();
+      if (held.has_temp_path.load()) ::unlink(held.temp_path);
+      held.has_temp_path = false;
       return Status::Ok();
     }
-    if (errno != EEXIST) return not_taken(ErrorText(errno));
-    std::string reason;
-    long dead_pid = 0;
-    const LockOwner owner = OwnerOf(lock, &reason, &dead_pid);
-    if (owner == LockOwner::kLive) {
-      drop_temp();
-      held.has_lock_path = false;
-      return Status::Error(EBUSY, reason);
+    if (const int link_error = errno; link_error != EEXIST) {
+      return Status::Error(EBUSY, "the lock file " + lock + " cannot be made: " + ErrorText(link_error));
     }
+    const LockFileOwner found = OwnerOf(lock);
+    if (found.owner == LockOwner::kLive) return Status::Error(EBUSY, found.reason);
     // Look once more right before the removal: another program may have
     // replaced the stale file meanwhile. Only a regular file is removed
     // (unlink never follows a link, so at worst a name in the folder goes).
-    if (owner == LockOwner::kDead) {
-      std::string text;
-      int error = 0;
-      if (ReadLockFile(lock, &text, &error) == LockRead::kText && UucpLockOwner(text) == dead_pid &&
-          ::unlink(lock.c_str()) != 0 && errno != ENOENT) {
+    if (found.owner == LockOwner::kDead) {
+      const long dead_pid = found.dead_pid;
+      const hostio::Result<std::string> text = ReadLockFile(lock);
+      if (text.ok() && UucpLockOwner(*text) == dead_pid && ::unlink(lock.c_str()) != 0 && errno != ENOENT) {
         const int unlink_error = errno;
-        drop_temp();
-        held.has_lock_path = false;
         return Status::Error(EBUSY, "the stale lock file " + lock + " (process " + std::to_string(dead_pid) +
                                         " has ended) cannot be removed: " + ErrorText(unlink_error));
       }
     }
   }
-  drop_temp();
-  held.has_lock_path = false;
   return Status::Error(EBUSY, "lock file " + lock + " is taken again and again");
+}
+
+// Makes the port's UUCP lock file in the first lock folder: written whole
+// under a name nobody can foresee, then linked to its lock name, so that no
+// reader ever sees a lock file without its process number and nothing
+// planted in the folder can stand in the way of, or in place of, our own
+// file. Only a lock folder this process may not write to (a user without
+// the right, a read-only folder) lets the probe go on without a lock file:
+// that is the system's setting. Any other failure leaves the port alone, as
+// does a live owner: it may be another user's doing.
+Status TakeUucpLock(const std::string& path, const std::function<void(const std::string&)>& notice) {
+  const std::vector<std::string> folders = LockFolders();
+  if (folders.empty()) return Status::Ok();  // no lock files on this system
+  const std::string lock = folders.front() + "/LCK.." + UucpLockNames(ResolvedPath(path)).front();
+  std::string temp = folders.front() + "/.quorix.XXXXXX";
+  auto without_lock = [&](const std::string& why) {
+    DropLockClaim();
+    notice("cannot make the lock file " + lock + ": " + why + "; the port is probed without it");
+    return Status::Ok();
+  };
+  auto not_taken = [&](const std::string& why) {
+    DropLockClaim();
+    return Status::Error(EBUSY, "the lock file " + lock + " cannot be made: " + why);
+  };
+  if (temp.size() >= sizeof held.temp_path || !CopyPath(lock, held.lock_path)) return without_lock("name too long");
+
+  const hostio::Result<int> fd = CreateTempLockFile(temp);
+  if (!fd.ok()) {
+    const int create_error = fd.status().code;
+    if (create_error == EACCES || create_error == EPERM || create_error == EROFS) {
+      return without_lock(fd.status().message);
+    }
+    return not_taken(fd.status().message);
+  }
+  const bool written = ::fchmod(*fd, 0644) == 0 && WriteWhole(*fd, UucpLockText(held.pid));
+  const int write_error = errno;
+  if (::close(*fd) != 0 || !written) return not_taken(ErrorText(written ? errno : write_error));
+
+  Status linked = LinkLockName(temp, lock);
+  if (!linked.ok()) DropLockClaim();
+  return linked;
 }
 
 }  // namespace
 
-std::string ReasonInUseBeforeOpen(const std::string& path) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return "";  // the open tells
+std::optional<std::string> ReasonInUseBeforeOpen(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return std::nullopt;  // the open tells
   if (IsSystemConsole(st.st_rdev)) return "is the system console";
   if (IsOwnTerminal(st.st_rdev)) return "is this program's own terminal";
   const std::vector<std::string> names = UucpLockNames(ResolvedPath(path));
   for (const std::string& folder : LockFolders()) {
     for (const std::string& name : names) {
-      std::string reason;
-      long dead_pid = 0;
-      if (OwnerOf(folder + "/LCK.." + name, &reason, &dead_pid) == LockOwner::kLive) return reason;
+      LockFileOwner found = OwnerOf(folder + "/LCK.." + name);
+      if (found.owner == LockOwner::kLive) return std::move(found.reason);
     }
   }
-  return "";
+  return std::nullopt;
 }
 
-std::string ReasonInUseAfterOpen(int fd) {
+std::optional<std::string> ReasonInUseAfterOpen(int fd) {
   int exclusive = 0;
   if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
     return "in use: another program has it in exclusive mode (TIOCEXCL)";
@@ -431,12 +434,11 @@ std::string ReasonInUseAfterOpen(int fd) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     return "in use: another program holds an flock lock on it";
   }
-  return "";
+  return std::nullopt;
 }
 
-std::unique_ptr<PortHold> PortHold::Take(int fd, const termios& found, const std::string& path,
-                                         const std::function<void(const std::string&)>& notice,
-                                         hostio::Status* status) {
+hostio::Result<std::unique_ptr<PortHold>> PortHold::Take(int fd, const termios& found, const std::string& path,
+                                                         const std::function<void(const std::string&)>& notice) {
   assert(held.state.load() == kFree);
   held.fd = fd;
   held.found = found;
@@ -446,8 +448,7 @@ std::unique_ptr<PortHold> PortHold::Take(int fd, const termios& found, const std
   held.state.store(kHeld);
   std::unique_ptr<PortHold> hold(new PortHold(fd, notice));
 
-  *status = TakeUucpLock(path, notice);
-  if (!status->ok()) return nullptr;
+  if (Status locked = TakeUucpLock(path, notice); !locked.ok()) return locked;
   // Set before the call: letting go of a mode that was not taken is harmless.
   held.exclusive = true;
   if (::ioctl(fd, TIOCEXCL) != 0) held.exclusive = false;
@@ -475,8 +476,7 @@ PortHold::~PortHold() {
             "; it keeps the probe's settings");
   }
   if (const int signal_number = held.pending_signal.exchange(0); signal_number != 0) {
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    hostio::EndBySignal(signal_number);
   }
 }
 

@@ -9,23 +9,25 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "hostio/result.h"
 #include "hostio/status.h"
-#include "modemprobe/uart.h"
 
 namespace modemprobe {
 
 // Why the tty device at `path` belongs to someone else before it is opened:
 // the system console, this process's controlling terminal, or a UUCP lock
-// file naming a live process. Empty when it does not.
-std::string ReasonInUseBeforeOpen(const std::string& path);
+// file naming a live process. Nothing when it does not: a free port is an
+// answer, not a failure (and what cannot be read counts as in use).
+std::optional<std::string> ReasonInUseBeforeOpen(const std::string& path);
 
 // Why the device open on `fd` belongs to someone else: exclusive mode
 // (TIOCEXCL, which root's open passes), or another process's flock lock.
-// Empty when it does not; the caller then holds the flock lock.
-std::string ReasonInUseAfterOpen(int fd);
+// Nothing when it does not; the caller then holds the flock lock.
+std::optional<std::string> ReasonInUseAfterOpen(int fd);
 
 // The hold on the port being probed. Taking it makes the port ours (a UUCP
 // lock file, exclusive mode) and records what a signal handler needs to give
@@ -39,8 +41,8 @@ class PortHold {
   // owns the port's UUCP lock file. A lock file that cannot be made (a
   // read-only lock folder, say) is told through `notice` and the probe goes
   // on without it.
-  static std::unique_ptr<PortHold> Take(int fd, const termios& found, const std::string& path,
-                                        const std::function<void(const std::string&)>& notice, hostio::Status* status);
+  static hostio::Result<std::unique_ptr<PortHold>> Take(int fd, const termios& found, const std::string& path,
+                                                        const std::function<void(const std::string&)>& notice);
   ~PortHold();
   PortHold(const PortHold&) = delete;
   PortHold& operator=(const PortHold&) = delete;
@@ -56,7 +58,8 @@ class PortHold {
 
 // For a handler of a signal that ends the run: gives the held port back now
 // (async-signal-safe). Returns false when the main line is giving it back at
-// this moment; it then ends the run by `signal_number` itself once done.
+// this moment; it then ends the run by `signal_number` itself once done
+// (hostio::EndBySignal).
 bool GivePortBackNow(int signal_number);
 
 }  // namespace modemprobe

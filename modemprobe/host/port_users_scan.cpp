@@ -72,14 +72,14 @@ ProcessFiles FilesOf(long pid, const std::string& folder) {
 
 }  // namespace
 
-std::string ReasonOpenElsewhere(int fd) {
+std::optional<std::string> ReasonOpenElsewhere(int fd) {
   struct stat port = {};
-  if (::fstat(fd, &port) != 0 || !S_ISCHR(port.st_mode)) return "";
+  if (::fstat(fd, &port) != 0 || !S_ISCHR(port.st_mode)) return std::nullopt;
   const DeviceNumbers device{major(port.st_rdev), minor(port.st_rdev)};
   const long self = ::getpid();
   DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return "";
-  std::string reason;
+  if (proc == nullptr) return std::nullopt;
+  std::optional<std::string> reason;
   while (const dirent* entry = ::readdir(proc)) {
     const std::optional<long> pid = ProcessNumber(entry->d_name);
     if (!pid || *pid == self) continue;

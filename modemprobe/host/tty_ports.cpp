@@ -59,10 +59,10 @@ std::optional<speed_t> SpeedConstant(int bps) {
   }
 }
 
-class TtyUart final : public Uart {
+class TtySerialPort final : public SerialPort {
  public:
   // The hold gives the device back as it was found when it goes.
-  TtyUart(std::unique_ptr<PortHold> hold, int wake_fd, std::string path)
+  TtySerialPort(std::unique_ptr<PortHold> hold, int wake_fd, std::string path)
       : hold_(std::move(hold)), fd_(hold_->fd()), wake_fd_(wake_fd), path_(std::move(path)) {
     int lines = 0;
     three_wire_ = ::ioctl(fd_, TIOCMGET, &lines) != 0 && NoSuchControl(errno);
@@ -70,7 +70,7 @@ class TtyUart final : public Uart {
   }
   // The service has lowered DTR and RTS by now; the device keeps the
   // settings it had before, for whoever uses it next.
-  ~TtyUart() override { ::close(wake_fd_); }
+  ~TtySerialPort() override { ::close(wake_fd_); }
 
   Status Configure(const LineSettings& settings) override {
     const auto speed = SpeedConstant(settings.speed_bps);
@@ -113,15 +113,11 @@ class TtyUart final : public Uart {
     return Status::Ok();
   }
 
-  Status ReadModemLines(ModemLines* lines) override {
-    if (three_wire_) {
-      *lines = ModemLines{true, true, true};
-      return Status::Ok();
-    }
+  hostio::Result<ModemLines> ReadModemLines() override {
+    if (three_wire_) return ModemLines{true, true, true};
     int bits = 0;
     if (::ioctl(fd_, TIOCMGET, &bits) != 0) return Fail("TIOCMGET");
-    *lines = ModemLines{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0};
-    return Status::Ok();
+    return ModemLines{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0};
   }
 
   Status Receive(std::span<uint8_t> buffer, size_t* count, LineErrors* errors) override {
@@ -204,7 +200,7 @@ bool NoSuchPort(int error) {
 
 // The device's group, which a user needs to be in, for a refused open.
 std::string GroupHint(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "";
   const group* owner = ::getgrgid(st.st_gid);
   if (owner == nullptr || st.st_gid == 0) return "";
@@ -223,56 +219,54 @@ TtyPorts TtyPorts::FromEnvironment(Notice notice) {
   return TtyPorts(std::move(paths), std::move(notice));
 }
 
-std::unique_ptr<Uart> TtyPorts::Open(int port, Status* status) {
+hostio::Result<std::unique_ptr<SerialPort>> TtyPorts::Open(int port) {
   const std::string& path = paths_.at(static_cast<size_t>(port - 1));
   const std::string name = "COM" + std::to_string(port) + " (" + path + ")";
-  auto left_alone = [&](const std::string& reason) {
-    Tell(name + ": " + reason + "; left alone");
-    *status = Status::Error(EBUSY, name + ": " + reason);
-    return nullptr;
-  };
-  if (const std::string reason = ReasonInUseBeforeOpen(path); !reason.empty()) return left_alone(reason);
+  if (const auto reason = ReasonInUseBeforeOpen(path)) return LeftAlone(name, *reason);
 
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    *status = Status::FromErrno(name, error);
     if (!NoSuchPort(error)) {
       Tell(name + ": cannot open: " + std::strerror(error) + (error == EACCES ? GroupHint(path) : ""));
     }
-    return nullptr;
+    return Status::FromErrno(name, error);
   }
   termios found{};
   if (::tcgetattr(fd, &found) != 0) {
-    *status = Status::FromErrno(name, errno);
+    Status failed = Status::FromErrno(name, errno);
     ::close(fd);
-    return nullptr;
+    return failed;
   }
-  if (const std::string reason = ReasonInUseAfterOpen(fd); !reason.empty()) {
+  // After the open: exclusive mode or another's flock lock; then a program
+  // that opened the port by another name, or took no lock at all.
+  std::optional<std::string> reason = ReasonInUseAfterOpen(fd);
+  if (!reason) reason = ReasonOpenElsewhere(fd);
+  if (reason) {
     ::close(fd);
-    return left_alone(reason);
-  }
-  // A program that opened the port by another name, or took no lock at all.
-  if (const std::string reason = ReasonOpenElsewhere(fd); !reason.empty()) {
-    ::close(fd);
-    return left_alone(reason);
+    return LeftAlone(name, *reason);
   }
   const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd < 0) {
-    *status = Status::FromErrno(name + ": eventfd", errno);
+    Status failed = Status::FromErrno(name + ": eventfd", errno);
     ::close(fd);
-    return nullptr;
+    return failed;
   }
   // Kept by the hold until the device is given back, so it owns what it says.
-  std::unique_ptr<PortHold> hold = PortHold::Take(fd, found, path, [notice = notice_, name](const std::string& text) {
-    if (notice) notice(name + ": " + text);
-  }, status);
-  if (!hold) {
+  hostio::Result<std::unique_ptr<PortHold>> hold =
+      PortHold::Take(fd, found, path, [notice = notice_, name](const std::string& text) {
+        if (notice) notice(name + ": " + text);
+      });
+  if (!hold.ok()) {
     ::close(wake_fd);
-    return left_alone(status->message);
+    return LeftAlone(name, hold.status().message);
   }
-  *status = Status::Ok();
-  return std::make_unique<TtyUart>(std::move(hold), wake_fd, name);
+  return std::unique_ptr<SerialPort>(std::make_unique<TtySerialPort>(std::move(*hold), wake_fd, name));
+}
+
+Status TtyPorts::LeftAlone(const std::string& name, const std::string& reason) const {
+  Tell(name + ": " + reason + "; left alone");
+  return Status::Error(EBUSY, name + ": " + reason);
 }
 
 void TtyPorts::Tell(const std::string& line) const {

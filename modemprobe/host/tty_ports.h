@@ -8,12 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "hostio/result.h"
 #include "hostio/status.h"
-#include "modemprobe/uart.h"
+#include "modemprobe/serial_port.h"
 
 namespace modemprobe {
 
-class TtyPorts final : public UartPorts {
+class TtyPorts final : public SerialPorts {
  public:
   // Takes one line about a port that exists but is not probed, for the user.
   using Notice = std::function<void(const std::string&)>;
@@ -27,10 +28,12 @@ class TtyPorts final : public UartPorts {
   // a port without an address; so is one that another program uses (see
   // port_hold.h and port_users_scan.h), which is left as it is. A device that exists but cannot be
   // opened, and one in use, get a notice saying why.
-  std::unique_ptr<Uart> Open(int port, Status* status) override;
+  hostio::Result<std::unique_ptr<SerialPort>> Open(int port) override;
 
  private:
   void Tell(const std::string& line) const;
+  // The port's reason to be left alone (told, and an EBUSY error).
+  Status LeftAlone(const std::string& name, const std::string& reason) const;
 
   std::array<std::string, 4> paths_;
   Notice notice_;

@@ -17,8 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "hostio/result.h"
 #include "hostio/status.h"
-#include "modemprobe/uart.h"
+#include "modemprobe/serial_port.h"
 
 namespace modemprobe {
 
@@ -44,10 +45,6 @@ struct FakeLine {
   int discards = 0;
   std::string transmitted;
 
-  void SetLines(ModemLines value) {
-    std::lock_guard lock(mutex);
-    lines = value;
-  }
   void Feed(std::string bytes, LineErrors errors = {}) {
     std::lock_guard lock(mutex);
     incoming.push_back({std::move(bytes), errors});
@@ -70,14 +67,14 @@ struct FakeLine {
   bool interrupted = false;
 };
 
-class FakeUart final : public Uart {
+class FakeSerialPort final : public SerialPort {
  public:
-  explicit FakeUart(FakeLine& line) : line_(line) {
+  explicit FakeSerialPort(FakeLine& line) : line_(line) {
     std::lock_guard lock(line_.mutex);
     line_.open = true;
     line_.interrupted = false;
   }
-  ~FakeUart() override {
+  ~FakeSerialPort() override {
     std::lock_guard lock(line_.mutex);
     line_.open = false;
   }
@@ -99,10 +96,9 @@ class FakeUart final : public Uart {
     line_.dtr_rts.push_back(on);
     return Status::Ok();
   }
-  Status ReadModemLines(ModemLines* lines) override {
+  hostio::Result<ModemLines> ReadModemLines() override {
     std::lock_guard lock(line_.mutex);
-    *lines = line_.script ? line_.script() : line_.lines;
-    return Status::Ok();
+    return line_.script ? line_.script() : line_.lines;
   }
   Status Receive(std::span<uint8_t> buffer, size_t* count, LineErrors* errors) override {
     std::unique_lock lock(line_.mutex);
@@ -136,17 +132,13 @@ class FakeUart final : public Uart {
   FakeLine& line_;
 };
 
-class FakePorts final : public UartPorts {
+class FakePorts final : public SerialPorts {
  public:
   FakeLine com[4];
-  std::unique_ptr<Uart> Open(int port, Status* status) override {
+  hostio::Result<std::unique_ptr<SerialPort>> Open(int port) override {
     FakeLine& line = com[port - 1];
-    if (!line.present) {
-      *status = Status::Error(ENOENT, "no such port");
-      return nullptr;
-    }
-    *status = Status::Ok();
-    return std::make_unique<FakeUart>(line);
+    if (!line.present) return Status::Error(ENOENT, "no such port");
+    return std::unique_ptr<SerialPort>(std::make_unique<FakeSerialPort>(line));
   }
 };
 

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-#include "modemprobe/probe.h"
+#include "modemprobe/console.h"
 
 namespace modemprobe {
 
-class StdoutTerminal final : public Terminal {
+class StdoutConsole final : public Console {
  public:
   // Write errors (a closed pipe, a full disk) are dropped: the probe never
   // reports an error and never stops for one.

@@ -1,25 +1,25 @@
-#include "modemprobe/serial_service.h"
+#include "modemprobe/buffered_serial_service.h"
 
 #include <gtest/gtest.h>
 
-#include "modemprobe/fake_clock.h"
-#include "modemprobe/fake_uart.h"
+#include "modemprobe/testing/fake_clock.h"
+#include "modemprobe/testing/fake_serial_port.h"
 
 namespace modemprobe {
 namespace {
 
 constexpr const char* kCom1 = "COM1:1200,N,8,1";
 
-class SerialServiceTest : public ::testing::Test {
+class BufferedSerialServiceTest : public ::testing::Test {
  protected:
   FakeLine& line() { return ports_.com[0]; }
 
   FakePorts ports_;
   FakeClock clock_;
-  SerialService service_{ports_, clock_};
+  BufferedSerialService service_{ports_, clock_};
 };
 
-TEST_F(SerialServiceTest, OpensAPortWhoseDsrIsOnWithoutWaitingEvenWithCtsOff) {
+TEST_F(BufferedSerialServiceTest, OpensAPortWhoseDsrIsOnWithoutWaitingEvenWithCtsOff) {
   line().lines = ModemLines{/*cts=*/false, /*dsr=*/true, /*dcd=*/false};
   ASSERT_TRUE(service_.Open(kCom1).ok());
   EXPECT_EQ(clock_.ElapsedSeconds(), 0.0);
@@ -31,7 +31,7 @@ TEST_F(SerialServiceTest, OpensAPortWhoseDsrIsOnWithoutWaitingEvenWithCtsOff) {
   EXPECT_EQ(line().dtr_rts, std::vector<bool>{true});
 }
 
-TEST_F(SerialServiceTest, GivesUpTheOpenAfterTenSecondsWithoutDsrWithDtrAndRtsLowered) {
+TEST_F(BufferedSerialServiceTest, GivesUpTheOpenAfterTenSecondsWithoutDsrWithDtrAndRtsLowered) {
   line().lines = ModemLines{true, /*dsr=*/false, false};
   const Status status = service_.Open(kCom1);
   EXPECT_EQ(status.code, ETIMEDOUT);
@@ -44,7 +44,7 @@ TEST_F(SerialServiceTest, GivesUpTheOpenAfterTenSecondsWithoutDsrWithDtrAndRtsLo
   EXPECT_FALSE(service_.Send("ATZ").ok());
 }
 
-TEST_F(SerialServiceTest, OpensAsSoonAsDsrComesOn) {
+TEST_F(BufferedSerialServiceTest, OpensAsSoonAsDsrComesOn) {
   line().script = [this] { return ModemLines{false, clock_.ElapsedSeconds() >= 2.5, false}; };
   ASSERT_TRUE(service_.Open(kCom1).ok());
   EXPECT_GE(clock_.ElapsedSeconds(), 2.5);
@@ -52,7 +52,7 @@ TEST_F(SerialServiceTest, OpensAsSoonAsDsrComesOn) {
   EXPECT_EQ(line().dtr_rts, std::vector<bool>{true});
 }
 
-TEST_F(SerialServiceTest, FailsAtOnceOnAPortWithoutAnAddressOrWithAMalformedText) {
+TEST_F(BufferedSerialServiceTest, FailsAtOnceOnAPortWithoutAnAddressOrWithAMalformedText) {
   line().present = false;
   for (const char* text : {kCom1, "COM1:1200,N,8", "COM9:1200,N,8,1"}) {
     SCOPED_TRACE(text);
@@ -62,7 +62,7 @@ TEST_F(SerialServiceTest, FailsAtOnceOnAPortWithoutAnAddressOrWithAMalformedText
   EXPECT_TRUE(line().dtr_rts.empty());
 }
 
-TEST_F(SerialServiceTest, LowersDtrAndRtsWhenTheDeviceRefusesAStepOfTheOpen) {
+TEST_F(BufferedSerialServiceTest, LowersDtrAndRtsWhenTheDeviceRefusesAStepOfTheOpen) {
   for (const char* step : {"Configure", "DiscardInput", "RaiseDtrRts"}) {
     SCOPED_TRACE(step);
     line().refuse = step;
@@ -74,14 +74,14 @@ TEST_F(SerialServiceTest, LowersDtrAndRtsWhenTheDeviceRefusesAStepOfTheOpen) {
   }
 }
 
-TEST_F(SerialServiceTest, SendsTheTextAndOneCarriageReturn) {
+TEST_F(BufferedSerialServiceTest, SendsTheTextAndOneCarriageReturn) {
   ASSERT_TRUE(service_.Open(kCom1).ok());
   ASSERT_TRUE(service_.Send("ATZ").ok());
   ASSERT_TRUE(service_.Close().ok());
   EXPECT_EQ(line().Transmitted(), "ATZ\r");
 }
 
-TEST_F(SerialServiceTest, FailsASendBeforeTheFirstByteWhenCtsStaysOffForOneSecond) {
+TEST_F(BufferedSerialServiceTest, FailsASendBeforeTheFirstByteWhenCtsStaysOffForOneSecond) {
   line().lines = ModemLines{/*cts=*/false, /*dsr=*/true, false};
   ASSERT_TRUE(service_.Open(kCom1).ok());
   const Status status = service_.Send("ATZ");
@@ -92,7 +92,7 @@ TEST_F(SerialServiceTest, FailsASendBeforeTheFirstByteWhenCtsStaysOffForOneSecon
   EXPECT_EQ(line().Transmitted(), "");
 }
 
-TEST_F(SerialServiceTest, ClosingLowersDtrAndRtsAndClosingAgainDoesNothing) {
+TEST_F(BufferedSerialServiceTest, ClosingLowersDtrAndRtsAndClosingAgainDoesNothing) {
   ASSERT_TRUE(service_.Open(kCom1).ok());
   ASSERT_TRUE(service_.Close().ok());
   EXPECT_EQ(line().dtr_rts, (std::vector<bool>{true, false}));
@@ -101,7 +101,7 @@ TEST_F(SerialServiceTest, ClosingLowersDtrAndRtsAndClosingAgainDoesNothing) {
   EXPECT_EQ(line().dtr_rts.size(), 2u);
 }
 
-TEST_F(SerialServiceTest, ReadsReceivedBytesInArrivalOrderWaitingForThemToArrive) {
+TEST_F(BufferedSerialServiceTest, ReadsReceivedBytesInArrivalOrderWaitingForThemToArrive) {
   ASSERT_TRUE(service_.Open(kCom1).ok());
   line().Feed("ATZ\r");
   line().Feed("\r\nOK\r\n");
@@ -111,7 +111,7 @@ TEST_F(SerialServiceTest, ReadsReceivedBytesInArrivalOrderWaitingForThemToArrive
   EXPECT_EQ(service_.WaitingCount(), 0u);
 }
 
-TEST_F(SerialServiceTest, AfterAReceiveErrorTheNextReadFailsOnceAndTheOneAfterSucceeds) {
+TEST_F(BufferedSerialServiceTest, AfterAReceiveErrorTheNextReadFailsOnceAndTheOneAfterSucceeds) {
   struct Case {
     const char* name;
     LineErrors errors;
@@ -131,7 +131,7 @@ TEST_F(SerialServiceTest, AfterAReceiveErrorTheNextReadFailsOnceAndTheOneAfterSu
   }
 }
 
-TEST_F(SerialServiceTest, KeepsTheFirst512BytesOnOverflowAndFailsTheNextRead) {
+TEST_F(BufferedSerialServiceTest, KeepsTheFirst512BytesOnOverflowAndFailsTheNextRead) {
   ASSERT_TRUE(service_.Open(kCom1).ok());
   std::string sent;
   for (int i = 0; i < 600; ++i) sent.push_back(static_cast<char>('a' + i % 26));
@@ -144,7 +144,7 @@ TEST_F(SerialServiceTest, KeepsTheFirst512BytesOnOverflowAndFailsTheNextRead) {
   EXPECT_EQ(bytes, sent.substr(0, 512));
 }
 
-TEST_F(SerialServiceTest, ReadingZeroBytesGivesTheEmptyStringAndNeverFails) {
+TEST_F(BufferedSerialServiceTest, ReadingZeroBytesGivesTheEmptyStringAndNeverFails) {
   std::string bytes = "stale";
   EXPECT_TRUE(service_.Read(0, &bytes).ok());  // not even on a closed port
   EXPECT_EQ(bytes, "");

@@ -1,4 +1,4 @@
-#include "modemprobe/serial_service.h"
+#include "modemprobe/buffered_serial_service.h"
 
 #include <array>
 #include <cerrno>
@@ -16,8 +16,8 @@ namespace modemprobe {
 // Everything that lives while a port is open. The mutex stands for the
 // port's events being held off: the two threads and the caller take it to
 // touch the rings, the flags and the error record.
-struct SerialService::OpenPort {
-  std::unique_ptr<Uart> uart;
+struct BufferedSerialService::OpenPort {
+  std::unique_ptr<SerialPort> device;
   std::mutex mutex;
   std::condition_variable changed;
   ByteRing<kSerialBufferSize> rx;
@@ -34,16 +34,16 @@ struct SerialService::OpenPort {
   std::thread transmitter;
 };
 
-SerialService::SerialService(UartPorts& ports, Clock& clock) : ports_(ports), clock_(clock) {}
+BufferedSerialService::BufferedSerialService(SerialPorts& ports, Clock& clock) : ports_(ports), clock_(clock) {}
 
-SerialService::~SerialService() { Close(); }
+BufferedSerialService::~BufferedSerialService() { Close(); }
 
-Status SerialService::WaitForLines(Uart& uart, bool cts, bool dsr, std::chrono::milliseconds limit) {
+Status BufferedSerialService::WaitForLines(SerialPort& device, bool cts, bool dsr, std::chrono::milliseconds limit) {
   const auto start = clock_.Monotonic();
   for (;;) {
-    ModemLines lines;
-    Status status = uart.ReadModemLines(&lines);
-    if (!status.ok()) return status;
+    const hostio::Result<ModemLines> read = device.ReadModemLines();
+    if (!read.ok()) return read.status();
+    const ModemLines& lines = *read;
     if ((!cts || lines.cts) && (!dsr || lines.dsr)) return Status::Ok();
     const auto waited = clock_.Monotonic() - start;
     if (waited >= limit) {
@@ -54,23 +54,24 @@ Status SerialService::WaitForLines(Uart& uart, bool cts, bool dsr, std::chrono::
   }
 }
 
-Status SerialService::Open(std::string_view settings_text) {
+Status BufferedSerialService::Open(std::string_view settings_text) {
   if (port_) return Status::Error(EBUSY, "a port is already open");
   const auto settings = ParseSettingsText(settings_text);
   if (!settings) return Status::Error(EINVAL, "malformed settings text '" + std::string(settings_text) + "'");
 
+  hostio::Result<std::unique_ptr<SerialPort>> opened = ports_.Open(settings->port);
+  if (!opened.ok()) return opened.status();
+  std::unique_ptr<SerialPort> device = std::move(*opened);
   Status status;
-  std::unique_ptr<Uart> uart = ports_.Open(settings->port, &status);
-  if (!uart) return status;
   // Once the device is open, every failure leaves DTR and RTS low, as a
   // modem must not see a port that is not open as ready.
-  auto give_up = [&uart](Status why) {
-    uart->SetDtrRts(false);
+  auto give_up = [&device](Status why) {
+    device->SetDtrRts(false);
     return why;
   };
-  if (status = uart->Configure(settings->line); !status.ok()) return give_up(status);
-  if (status = uart->DiscardInput(); !status.ok()) return give_up(status);
-  if (status = uart->SetDtrRts(true); !status.ok()) return give_up(status);
+  if (status = device->Configure(settings->line); !status.ok()) return give_up(status);
+  if (status = device->DiscardInput(); !status.ok()) return give_up(status);
+  if (status = device->SetDtrRts(true); !status.ok()) return give_up(status);
 
   // Without memory for the buffers or room for the two threads the port is
   // not open; that is one more failed open, not the end of the run.
@@ -80,23 +81,23 @@ Status SerialService::Open(std::string_view settings_text) {
     return give_up(Status::Error(ENOMEM, "no memory for the port's buffers"));
   }
   OpenPort& port = *port_;
-  port.uart = std::move(uart);
+  port.device = std::move(device);
   try {
     StartEventHandling(port);
   } catch (const std::system_error& e) {
-    port.uart->SetDtrRts(false);
+    port.device->SetDtrRts(false);
     Release();
     return Status::Error(e.code().value() != 0 ? e.code().value() : EAGAIN,
                          std::string("cannot start the port's event handling: ") + e.what());
   } catch (const std::bad_alloc&) {
-    port.uart->SetDtrRts(false);
+    port.device->SetDtrRts(false);
     Release();
     return Status::Error(ENOMEM, "no memory for the port's event handling");
   }
 
-  status = WaitForLines(*port.uart, /*cts=*/false, /*dsr=*/true, kOpenDsrWait);
+  status = WaitForLines(*port.device, /*cts=*/false, /*dsr=*/true, kOpenDsrWait);
   if (!status.ok()) {
-    port.uart->SetDtrRts(false);
+    port.device->SetDtrRts(false);
     Release();
     return status;
   }
@@ -105,13 +106,13 @@ Status SerialService::Open(std::string_view settings_text) {
 
 // The port's event handling: one thread takes what the device receives into
 // the receive ring, the other feeds the transmitter from the transmit ring.
-void SerialService::StartEventHandling(OpenPort& port) {
+void BufferedSerialService::StartEventHandling(OpenPort& port) {
   port.receiver = std::thread([&port] {
     std::array<uint8_t, 256> buffer;
     for (;;) {
       size_t count = 0;
       LineErrors errors;
-      Status received = port.uart->Receive(buffer, &count, &errors);
+      Status received = port.device->Receive(buffer, &count, &errors);
       std::lock_guard lock(port.mutex);
       if (!received.ok()) {
         port.receiving = false;
@@ -138,9 +139,8 @@ void SerialService::StartEventHandling(OpenPort& port) {
       port.changed.wait(lock, [&port] { return port.closing || !port.tx.empty(); });
       if (port.tx.empty()) return;
       lock.unlock();
-      ModemLines lines;
-      const bool readable = port.uart->ReadModemLines(&lines).ok();
-      const bool held = !readable || !lines.cts || !lines.dsr;
+      const hostio::Result<ModemLines> lines = port.device->ReadModemLines();
+      const bool held = !lines.ok() || !lines->cts || !lines->dsr;
       lock.lock();
       if (held && !port.held) port.held_since = clock_.Monotonic();
       port.held = held;
@@ -156,7 +156,7 @@ void SerialService::StartEventHandling(OpenPort& port) {
       const uint8_t byte = port.tx.pop();
       port.tx_busy = true;
       lock.unlock();
-      const Status sent = port.uart->Transmit(byte);
+      const Status sent = port.device->Transmit(byte);
       lock.lock();
       port.tx_busy = false;
       port.changed.notify_all();
@@ -168,13 +168,13 @@ void SerialService::StartEventHandling(OpenPort& port) {
   });
 }
 
-Status SerialService::Send(std::string_view text) {
+Status BufferedSerialService::Send(std::string_view text) {
   if (!port_) return Status::Error(EBADF, "the port is not open");
   OpenPort& port = *port_;
   std::string bytes(text);
   bytes.push_back('\r');
   for (char c : bytes) {
-    if (Status status = WaitForLines(*port.uart, /*cts=*/true, /*dsr=*/true, kSendLineWait); !status.ok()) {
+    if (Status status = WaitForLines(*port.device, /*cts=*/true, /*dsr=*/true, kSendLineWait); !status.ok()) {
       return status;
     }
     std::unique_lock lock(port.mutex);
@@ -185,13 +185,13 @@ Status SerialService::Send(std::string_view text) {
   return Status::Ok();
 }
 
-size_t SerialService::WaitingCount() {
+size_t BufferedSerialService::WaitingCount() {
   if (!port_) return 0;
   std::lock_guard lock(port_->mutex);
   return port_->rx.size();
 }
 
-Status SerialService::Read(size_t count, std::string* bytes) {
+Status BufferedSerialService::Read(size_t count, std::string* bytes) {
   bytes->clear();
   if (count == 0) return Status::Ok();
   if (!port_) return Status::Error(EBADF, "the port is not open");
@@ -200,7 +200,7 @@ Status SerialService::Read(size_t count, std::string* bytes) {
   std::string taken;
   while (taken.size() < count) {
     if (port.errors.any() || port.overflow) {
-      const std::string what = port.overflow        ? "receive buffer overflow"
+      const std::string what = port.overflow         ? "receive buffer overflow"
                                : port.errors.overrun ? "overrun"
                                : port.errors.framing ? "framing error"
                                                      : "break";
@@ -219,7 +219,7 @@ Status SerialService::Read(size_t count, std::string* bytes) {
   return Status::Ok();
 }
 
-Status SerialService::Close() {
+Status BufferedSerialService::Close() {
   if (!port_) return Status::Ok();
   OpenPort& port = *port_;
   Status status;
@@ -228,19 +228,18 @@ Status SerialService::Close() {
     // as a send would wait.
     std::unique_lock lock(port.mutex);
     port.changed.wait(lock, [&] {
-      return (port.tx.empty() && !port.tx_busy) ||
-             (port.held && clock_.Monotonic() - port.held_since >= kSendLineWait);
+      return (port.tx.empty() && !port.tx_busy) || (port.held && clock_.Monotonic() - port.held_since >= kSendLineWait);
     });
     if (!port.tx.empty()) status = Status::Error(ETIMEDOUT, "line time-out while closing: CTS or DSR stayed off");
   }
-  if (Status drained = port.uart->Drain(); status.ok()) status = drained;
-  if (Status lowered = port.uart->SetDtrRts(false); status.ok()) status = lowered;
+  if (Status drained = port.device->Drain(); status.ok()) status = drained;
+  if (Status lowered = port.device->SetDtrRts(false); status.ok()) status = lowered;
   Release();
   return status;
 }
 
 // Stops both threads, discards what is left, and lets the device go.
-void SerialService::Release() {
+void BufferedSerialService::Release() {
   OpenPort& port = *port_;
   {
     std::lock_guard lock(port.mutex);
@@ -248,7 +247,7 @@ void SerialService::Release() {
     port.tx.clear();
     port.changed.notify_all();
   }
-  port.uart->Interrupt();
+  port.device->Interrupt();
   // Either thread may be missing when the open could not start it.
   if (port.receiver.joinable()) port.receiver.join();
   if (port.transmitter.joinable()) port.transmitter.join();

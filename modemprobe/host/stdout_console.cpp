@@ -1,4 +1,4 @@
-#include "modemprobe/host/stdout_terminal.h"
+#include "modemprobe/host/stdout_console.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 
 namespace modemprobe {
 
-void StdoutTerminal::Write(std::string_view text) {
+void StdoutConsole::Write(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
@@ -15,7 +15,7 @@ void StdoutTerminal::Write(std::string_view text) {
   }
 }
 
-void StdoutTerminal::ShowCursor() {
+void StdoutConsole::ShowCursor() {
   // DECTCEM: shows the cursor without touching its position or shape.
   if (::isatty(STDOUT_FILENO)) Write("\x1b[?25h");
 }
