@@ -46,6 +46,7 @@
 
 #include "hostio/command_line.h"
 #include "serverlist/ipx.h"
+#include "tools/common/option_number.h"
 
 namespace {
 
@@ -122,19 +123,14 @@ std::string Name(const sockaddr_in& address) {
   return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
-// Reads a whole decimal number from `min` to `max`; false (with a message
-// naming the option and the value, and the Try line) otherwise.
-bool ParseNumber(const char* option, const char* text, long min, long max, long* value) {
-  char* end = nullptr;
-  errno = 0;
-  const long parsed = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || parsed < min || parsed > max) {
-    std::fprintf(stderr, "ipxhub: %s '%s' is not a number from %ld to %ld\n", option, text, min, max);
-    hostio::PrintTryHelp("ipxhub");
-    return false;
-  }
-  *value = parsed;
-  return true;
+// The number given to an option; nullopt once it is refused on standard
+// error, with the Try line.
+std::optional<long> ReadOptionNumber(const char* option, const char* text, tools::NumberRange range) {
+  const hostio::Result<long> number = tools::ParseOptionNumber(option, text, range);
+  if (number.ok()) return *number;
+  std::fprintf(stderr, "ipxhub: %s\n", number.status().message.c_str());
+  hostio::PrintTryHelp("ipxhub");
+  return std::nullopt;
 }
 
 class Hub {
@@ -308,21 +304,26 @@ int main(int argc, char** argv) {
   argv[0] = const_cast<char*>("ipxhub");
   for (int option; (option = getopt_long(argc, argv, "hV", kOptions, nullptr)) != -1;) {
     switch (option) {
-      case 'b':
-        bind_address = optarg;
-        break;
+      case 'b': bind_address = optarg; break;
       case 'p':
-        if (!ParseNumber("--port", optarg, 0, 65535, &port)) return 2;
-        break;
+        if (const std::optional<long> number = ReadOptionNumber("--port", optarg, {0, 65535})) {
+          port = *number;
+          break;
+        }
+        return 2;
       case 'i':
-        if (!ParseNumber("--idle", optarg, 1, 86400, &idle_seconds)) return 2;
-        break;
+        if (const std::optional<long> number = ReadOptionNumber("--idle", optarg, {1, 86400})) {
+          idle_seconds = *number;
+          break;
+        }
+        return 2;
       case 'a':
-        if (!ParseNumber("--active", optarg, 1, 86400, &active_seconds)) return 2;
-        break;
-      case 'q':
-        quiet = true;
-        break;
+        if (const std::optional<long> number = ReadOptionNumber("--active", optarg, {1, 86400})) {
+          active_seconds = *number;
+          break;
+        }
+        return 2;
+      case 'q': quiet = true; break;
       case 'h': return hostio::WriteStandardOutput("ipxhub", kUsage) ? 0 : 1;
       case 'V': return hostio::PrintVersion("ipxhub") ? 0 : 1;
       default: hostio::PrintTryHelp("ipxhub"); return 2;
@@ -344,14 +345,12 @@ int main(int argc, char** argv) {
   }
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::fprintf(stderr, "ipxhub: cannot listen on %s:%ld: %s\n", bind_address.c_str(), port,
-                 std::strerror(errno));
+    std::fprintf(stderr, "ipxhub: cannot listen on %s:%ld: %s\n", bind_address.c_str(), port, std::strerror(errno));
     return 1;
   }
   for (int option : {SO_RCVBUFFORCE, SO_SNDBUFFORCE}) {
     if (setsockopt(fd, SOL_SOCKET, option, &kBufferBytes, sizeof kBufferBytes) != 0) {
-      setsockopt(fd, SOL_SOCKET, option == SO_RCVBUFFORCE ? SO_RCVBUF : SO_SNDBUF, &kBufferBytes,
-                 sizeof kBufferBytes);
+      setsockopt(fd, SOL_SOCKET, option == SO_RCVBUFFORCE ? SO_RCVBUF : SO_SNDBUF, &kBufferBytes, sizeof kBufferBytes);
     }
   }
   socklen_t length = sizeof address;
