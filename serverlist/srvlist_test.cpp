@@ -13,6 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cases read as a table of the entry's fields
 SAP_RECORD Entry(std::string_view name, std::vector<std::uint8_t> address = {}, std::uint16_t sock = 0x0451,
                  std::uint16_t hops = 1) {
   SAP_RECORD entry = {};

@@ -51,7 +51,7 @@
 namespace {
 
 using serverlist::IPXHeader;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxStations = 256;
 constexpr int kBufferBytes = 32 << 20;
@@ -90,13 +90,13 @@ using StationKey = std::uint64_t;  // IPv4 address and port, as in the node
 
 struct Station {
   sockaddr_in address;
-  Clock::time_point last_heard;
+  SteadyClock::time_point last_heard;
 };
 
 // The broadcast bytes one source address may still have sent.
 struct Budget {
   double bytes = kFanOutBurstBytes;
-  Clock::time_point refilled;
+  SteadyClock::time_point refilled;
   bool told = false;  // its last overrun is in the log
 };
 
@@ -133,15 +133,21 @@ std::optional<long> ReadOptionNumber(const char* option, const char* text, tools
   return std::nullopt;
 }
 
+// How long stations keep their places (--idle, --active).
+struct StationTimes {
+  std::chrono::seconds idle;    // silent this long, a station is forgotten
+  std::chrono::seconds active;  // heard within this, a station never gives way
+};
+
 class Hub {
  public:
-  Hub(int fd, const sockaddr_in& address, std::chrono::seconds idle, std::chrono::seconds active, bool quiet)
-      : fd_(fd), address_(address), idle_(idle), active_(active), quiet_(quiet) {}
+  Hub(int fd, const sockaddr_in& address, StationTimes times, bool quiet)
+      : fd_(fd), address_(address), idle_(times.idle), active_(times.active), quiet_(quiet) {}
 
   void Serve() {
     std::array<std::uint8_t, 65536> packet;
     while (!stop_requested) {
-      ForgetIdle(Clock::now());
+      ForgetIdle(SteadyClock::now());
       pollfd input = {fd_, POLLIN, 0};
       if (poll(&input, 1, NextExpiryMs()) <= 0) continue;  // a time-out or a signal
       sockaddr_in sender = {};
@@ -158,7 +164,7 @@ class Hub {
     IPXHeader header;
     std::memcpy(&header, packet.data(), sizeof header);
     const StationKey from = KeyOf(sender);
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
 
     static constexpr std::uint8_t kZeroNode[6] = {};
     if (header.destination.socket[0] == 0 && header.destination.socket[1] == 2 &&
@@ -182,7 +188,7 @@ class Hub {
     }
   }
 
-  void Register(StationKey from, const sockaddr_in& sender, Clock::time_point now) {
+  void Register(StationKey from, const sockaddr_in& sender, SteadyClock::time_point now) {
     if (auto known = stations_.find(from); known != stations_.end()) {
       known->second.last_heard = now;
     } else {
@@ -216,7 +222,7 @@ class Hub {
 
   // Takes `bytes` from the budget of `station`'s address; false, and the
   // broadcast is not sent, when that would overdraw it.
-  bool Spend(const Station& station, std::size_t bytes, Clock::time_point now) {
+  bool Spend(const Station& station, std::size_t bytes, SteadyClock::time_point now) {
     auto [it, fresh] = budgets_.try_emplace(ntohl(station.address.sin_addr.s_addr), Budget{});
     Budget& budget = it->second;
     if (fresh) budget.refilled = now;
@@ -249,7 +255,7 @@ class Hub {
     sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
 
-  void ForgetIdle(Clock::time_point now) {
+  void ForgetIdle(SteadyClock::time_point now) {
     for (auto it = stations_.begin(); it != stations_.end();) {
       if (now - it->second.last_heard < idle_) {
         ++it;
@@ -263,9 +269,9 @@ class Hub {
   // How long poll may wait before the next station falls idle; -1: no station.
   int NextExpiryMs() const {
     if (stations_.empty()) return -1;
-    auto oldest = Clock::time_point::max();
+    auto oldest = SteadyClock::time_point::max();
     for (const auto& [key, station] : stations_) oldest = std::min(oldest, station.last_heard);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(oldest + idle_ - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(oldest + idle_ - SteadyClock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
   }
 
@@ -282,7 +288,7 @@ class Hub {
   bool quiet_;
   std::map<StationKey, Station> stations_;
   std::map<std::uint32_t, Budget> budgets_;  // by source IPv4 address, host order
-  std::optional<Clock::time_point> last_refusal_told_;
+  std::optional<SteadyClock::time_point> last_refusal_told_;
 };
 
 }  // namespace
@@ -365,7 +371,7 @@ int main(int argc, char** argv) {
   // A log reader that went away is no reason to stop serving.
   std::signal(SIGPIPE, SIG_IGN);
 
-  Hub(fd, address, std::chrono::seconds(idle_seconds), std::chrono::seconds(active_seconds), quiet).Serve();
+  Hub(fd, address, {std::chrono::seconds(idle_seconds), std::chrono::seconds(active_seconds)}, quiet).Serve();
   close(fd);
   return 0;
 }
