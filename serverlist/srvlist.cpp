@@ -89,8 +89,8 @@ class SrvlistRun {
 
   int Run() {
     if (const std::optional<int> ended = CreateOutputFile()) return *ended;
-    // Declared after the storage, so it runs before the storage goes: the
-    // driver lets go of listens still posted (after a failed send) first.
+    // The storage is this object's and outlives Run, so the driver lets go
+    // of listens still posted (after a failed send) before it goes.
     struct ProgramEnd {
       IpxDriver& ipx;
       ~ProgramEnd() { ipx.EndOfProgram(); }
