@@ -14,8 +14,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -214,15 +214,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuickDriver quick(driver, link);
     StillClock clock(link);
     NoKeys console;
-    SrvlistHost host{quick, clock, console, [&](int*) { return std::make_unique<TextOutput>(out); }};
+    SrvlistHost host{quick, clock, console, [&]() -> hostio::Result<std::unique_ptr<OutputFile>> {
+                       return std::unique_ptr<OutputFile>(std::make_unique<TextOutput>(out));
+                     }};
     const char* const argv[] = {"SRVLIST", checkwrd, nullptr};
     exit_code = RunSrvlist(2, argv, host);
   }
   fuzz::Require(exit_code == 0, "SRVLIST ends normally");
   fuzz::Require(link.sent.size() == 1, "one query is sent");
   const Bytes& query = link.sent.front();
-  fuzz::Require(query.size() == sizeof(IPXHeader) + 4 && query[16] == 0x04 && query[17] == 0x52 &&
-                    query[30] == 0 && query[31] == 1 && query[32] == 0 && query[33] == 4,
+  fuzz::Require(query.size() == sizeof(IPXHeader) + 4 && query[16] == 0x04 && query[17] == 0x52 && query[30] == 0 &&
+                    query[31] == 1 && query[32] == 0 && query[33] == 4,
                 "the query asks socket 0452h for file servers");
   const std::uint8_t* socket = query.data() + 28;  // the source socket: where replies go
 

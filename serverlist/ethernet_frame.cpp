@@ -2,21 +2,14 @@
 
 #include <algorithm>
 
+#include "serverlist/wire_word.h"
+
 namespace serverlist {
 namespace {
 
 constexpr std::uint16_t kIpxEthertype = 0x8137;
 constexpr std::array<std::uint8_t, 3> kLlcIpx = {0xE0, 0xE0, 0x03};
 constexpr std::array<std::uint8_t, 8> kSnapIpx = {0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x81, 0x37};
-
-std::uint16_t ReadWord(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
-}
-
-void WriteWord(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value >> 8);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value);
-}
 
 template <std::size_t N>
 bool StartsWith(std::span<const std::uint8_t> bytes, const std::array<std::uint8_t, N>& prefix) {
@@ -26,13 +19,10 @@ bool StartsWith(std::span<const std::uint8_t> bytes, const std::array<std::uint8
 // The LLC/SNAP header between the 802.3 length and the IPX packet.
 std::span<const std::uint8_t> LlcHeader(EthernetFrame frame) {
   switch (frame) {
-    case EthernetFrame::kEthernet8022:
-      return kLlcIpx;
-    case EthernetFrame::kEthernetSnap:
-      return kSnapIpx;
+    case EthernetFrame::kEthernet8022: return kLlcIpx;
+    case EthernetFrame::kEthernetSnap: return kSnapIpx;
     case EthernetFrame::kEthernetII:
-    case EthernetFrame::kEthernet8023:
-      break;
+    case EthernetFrame::kEthernet8023: break;
   }
   return {};
 }
@@ -41,7 +31,7 @@ std::span<const std::uint8_t> LlcHeader(EthernetFrame frame) {
 // is one; what lies past the IPX length field is padding.
 std::optional<std::span<const std::uint8_t>> CutIpxPacket(std::span<const std::uint8_t> payload) {
   if (payload.size() < kIpxHeaderSize) return std::nullopt;
-  const std::size_t length = ReadWord(payload, 2);
+  const std::size_t length = ReadBigEndianWord(&payload[2]);
   if (length < kIpxHeaderSize || length > payload.size()) return std::nullopt;
   return payload.first(length);
 }
@@ -54,9 +44,10 @@ std::size_t MaxIpxPacketSize(EthernetFrame frame) { return kEthernetMaxFrameSize
 
 EncodeResult EncodeEthernetFrame(EthernetFrame frame, const MacAddress& destination, const MacAddress& source,
                                  std::span<const std::uint8_t> packet, std::span<std::uint8_t> out) {
-  if (packet.size() < kIpxHeaderSize || ReadWord(packet, 2) != packet.size()) return {0, EncodeError::kNotIpx};
+  if (packet.size() < kIpxHeaderSize || ReadBigEndianWord(&packet[2]) != packet.size())
+    return {0, EncodeError::kNotIpx};
   if (packet.size() > MaxIpxPacketSize(frame)) return {0, EncodeError::kTooLong};
-  if (frame == EthernetFrame::kEthernet8023 && ReadWord(packet, 0) != 0xFFFF) {
+  if (frame == EthernetFrame::kEthernet8023 && ReadBigEndianWord(&packet[0]) != 0xFFFF) {
     return {0, EncodeError::kChecksumNotFFFF};
   }
   const std::span<const std::uint8_t> llc = LlcHeader(frame);
@@ -66,7 +57,9 @@ EncodeResult EncodeEthernetFrame(EthernetFrame frame, const MacAddress& destinat
 
   std::copy(destination.begin(), destination.end(), out.begin());
   std::copy(source.begin(), source.end(), out.begin() + 6);
-  WriteWord(out, 12, frame == EthernetFrame::kEthernetII ? kIpxEthertype : llc.size() + packet.size());
+  WriteBigEndianWord(&out[12], frame == EthernetFrame::kEthernetII
+                                   ? kIpxEthertype
+                                   : static_cast<std::uint16_t>(llc.size() + packet.size()));
   std::ranges::copy(llc, out.subspan(kEthernetHeaderSize).begin());
   std::ranges::copy(packet, out.subspan(kEthernetHeaderSize + llc.size()).begin());
   std::ranges::fill(out.subspan(used, size - used), 0);
@@ -78,7 +71,7 @@ std::optional<DecodedFrame> DecodeEthernetFrame(std::span<const std::uint8_t> fr
   DecodedFrame decoded{};
   std::copy_n(frame.begin(), 6, decoded.destination.begin());
   std::copy_n(frame.begin() + 6, 6, decoded.source.begin());
-  const std::uint16_t type_or_length = ReadWord(frame, 12);
+  const std::uint16_t type_or_length = ReadBigEndianWord(&frame[12]);
   std::span<const std::uint8_t> payload = frame.subspan(kEthernetHeaderSize);
 
   if (type_or_length == kIpxEthertype) {

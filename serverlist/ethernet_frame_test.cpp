@@ -17,6 +17,7 @@ const MacAddress kStation = {0x02, 0x00, 0x00, 0x00, 0x00, 0x2A};
 
 // An IPX packet of `size` bytes whose length field says `length`; the data
 // bytes count up so a shifted or cut packet shows.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cases read as the header's sizes, short
 Bytes IpxPacket(std::size_t size, std::size_t length, std::uint16_t checksum = 0xFFFF) {
   Bytes packet(size);
   packet[0] = static_cast<std::uint8_t>(checksum >> 8);
@@ -44,14 +45,10 @@ Bytes Concat(Bytes a, const Bytes& b) {
 
 const char* Name(EthernetFrame frame) {
   switch (frame) {
-    case EthernetFrame::kEthernetII:
-      return "ETHERNET_II";
-    case EthernetFrame::kEthernet8023:
-      return "ETHERNET_802.3";
-    case EthernetFrame::kEthernet8022:
-      return "ETHERNET_802.2";
-    case EthernetFrame::kEthernetSnap:
-      return "ETHERNET_SNAP";
+    case EthernetFrame::kEthernetII: return "ETHERNET_II";
+    case EthernetFrame::kEthernet8023: return "ETHERNET_802.3";
+    case EthernetFrame::kEthernet8022: return "ETHERNET_802.2";
+    case EthernetFrame::kEthernetSnap: return "ETHERNET_SNAP";
   }
   return "?";
 }
@@ -106,16 +103,14 @@ TEST(EthernetFrameTest, ReceivedFramesAreCutToTheIpxLengthWhateverFollows) {
     EthernetFrame framing;
   };
   const Case cases[] = {
-      {"Ethernet II padded with junk", Frame(Concat(Concat({0x81, 0x37}, packet), junk)),
-       EthernetFrame::kEthernetII},
+      {"Ethernet II padded with junk", Frame(Concat(Concat({0x81, 0x37}, packet), junk)), EthernetFrame::kEthernetII},
       {"802.3 raw, junk past its length", Frame(Concat(Concat({0x00, 34}, packet), junk)),
        EthernetFrame::kEthernet8023},
       {"802.3 raw, length rounded up to even", Frame(Concat(Concat({0x00, 35}, packet), junk)),
        EthernetFrame::kEthernet8023},
       {"802.2, junk past its length", Frame(Concat(Concat({0x00, 37, 0xE0, 0xE0, 0x03}, packet), junk)),
        EthernetFrame::kEthernet8022},
-      {"SNAP, unpadded",
-       Frame(Concat({0x00, 42, 0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x81, 0x37}, packet)),
+      {"SNAP, unpadded", Frame(Concat({0x00, 42, 0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x81, 0x37}, packet)),
        EthernetFrame::kEthernetSnap},
       {"802.2 with a checksum in use", Frame(Concat({0x00, 37, 0xE0, 0xE0, 0x03}, IpxPacket(34, 34, 0x1234))),
        EthernetFrame::kEthernet8022},
@@ -147,8 +142,7 @@ TEST(EthernetFrameTest, FramesWithoutAWholeIpxPacketAreRejected) {
       {"802.3 length past the frame's end", Frame(Concat({0x00, 60}, packet))},
       {"802.3 length shorter than the IPX length", Frame(Concat(Concat({0x00, 33}, packet), padding))},
       {"802.2 spanning tree SAP", Frame(Concat(Concat({0x00, 37, 0x42, 0x42, 0x03}, packet), padding))},
-      {"802.2 with IPX SAPs but another control",
-       Frame(Concat(Concat({0x00, 37, 0xE0, 0xE0, 0x13}, packet), padding))},
+      {"802.2 with IPX SAPs but another control", Frame(Concat(Concat({0x00, 37, 0xE0, 0xE0, 0x13}, packet), padding))},
       {"SNAP with the IPv4 type",
        Frame(Concat(Concat({0x00, 42, 0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x08, 0x00}, packet), padding))},
       {"SNAP with another OUI",
@@ -176,8 +170,7 @@ TEST(EthernetFrameTest, EncodingRefusesWhatNoFrameCanCarry) {
   };
   const Case cases[] = {
       {"shorter than an IPX header", EthernetFrame::kEthernetII, Bytes(29, 0), 1514, EncodeError::kNotIpx},
-      {"length field not the packet's size", EthernetFrame::kEthernetII, IpxPacket(34, 30), 1514,
-       EncodeError::kNotIpx},
+      {"length field not the packet's size", EthernetFrame::kEthernetII, IpxPacket(34, 30), 1514, EncodeError::kNotIpx},
       {"too long for Ethernet II", EthernetFrame::kEthernetII, IpxPacket(1501), 1600, EncodeError::kTooLong},
       {"too long for 802.2", EthernetFrame::kEthernet8022, IpxPacket(1498), 1600, EncodeError::kTooLong},
       {"too long for SNAP", EthernetFrame::kEthernetSnap, IpxPacket(1493), 1600, EncodeError::kTooLong},

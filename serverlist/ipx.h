@@ -4,8 +4,9 @@
 // LinkDriver (over a UDP tunnel or raw Ethernet) and by a fake in unit tests.
 
 #include <atomic>
-#include <bit>
 #include <cstdint>
+
+#include "serverlist/wire_word.h"
 
 namespace serverlist {
 
@@ -62,23 +63,15 @@ inline void SetInUse(ECB& ecb, std::uint8_t value) {
 // Completion codes (ECB.completionCode) and IPXInitialize's answer.
 inline constexpr std::uint8_t kIpxSuccess = 0x00;
 inline constexpr std::uint8_t kIpxCancelled = 0xFC;
+// A received packet longer than the listen's fragments, and a send whose
+// fragments make no IPX packet.
 inline constexpr std::uint8_t kIpxPacketOverflow = 0xFD;
-inline constexpr std::uint8_t kIpxUndeliverable = 0xFE;
+// A send the network did not take, and a listen on a socket that is not open.
 inline constexpr std::uint8_t kIpxHardwareFailure = 0xFF;
 inline constexpr std::uint8_t kIpxNotInstalled = 0xF0;
 // IPXOpenSocket's failures.
 inline constexpr std::uint8_t kIpxSocketTableFull = 0xFE;
 inline constexpr std::uint8_t kIpxSocketAlreadyOpen = 0xFF;
-
-// The SDK's conversion of a 16-bit word between the host's byte order and the
-// network's (most significant byte first): the bytes exchanged on a
-// little-endian host, the word unchanged on a big-endian one. A word in
-// network order kept in a uint16_t has the wire's bytes in memory, so it is
-// copied into and out of the records with memcpy.
-inline constexpr std::uint16_t NWWORDSWAP(std::uint16_t word) {
-  if constexpr (std::endian::native == std::endian::big) return word;
-  return static_cast<std::uint16_t>((word >> 8) | (word << 8));
-}
 
 class IpxDriver {
  public:

@@ -10,19 +10,9 @@ namespace {
 constexpr std::uint8_t kListening = 0xFE;
 constexpr std::uint8_t kSending = 0xFF;
 constexpr std::uint8_t kCannotCancel = 0xF9;
-constexpr std::uint8_t kNoSuchSocket = 0xFF;
-constexpr std::uint8_t kMalformedPacket = 0xFD;
 
 // The receive thread is woken for shutdown, so its waits may be long.
 constexpr std::chrono::milliseconds kReceivePoll{1000};
-
-std::uint16_t WireWord(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]); }
-
-std::uint16_t SocketOf(const std::uint8_t (&field)[2]) {
-  std::uint16_t socket;
-  std::memcpy(&socket, field, sizeof socket);
-  return socket;
-}
 
 // Copies `data` into the ECB's fragments in order; returns the bytes that fit.
 std::size_t Scatter(const ECB& ecb, std::span<const std::uint8_t> data) {
@@ -129,7 +119,7 @@ void LinkDriver::IPXListenForPacket(ECB* ecb) {
   if (!initialized_) return;
   std::lock_guard lock(mutex_);
   if (!SocketOpenLocked(ecb->socketNumber)) {
-    ecb->completionCode = kNoSuchSocket;
+    ecb->completionCode = kIpxHardwareFailure;  // Novell's code for a socket not open too
     SetInUse(*ecb, 0);
     return;
   }
@@ -160,7 +150,7 @@ void LinkDriver::IPXSendPacket(ECB* ecb) {
     length += fragment.size;
   }
   if (!fits || length < sizeof(IPXHeader)) {
-    ecb->completionCode = kMalformedPacket;
+    ecb->completionCode = kIpxPacketOverflow;  // and for fragments that make no packet
     SetInUse(*ecb, 0);
     return;
   }
@@ -168,12 +158,11 @@ void LinkDriver::IPXSendPacket(ECB* ecb) {
   IPXHeader header;
   std::memcpy(&header, send_buffer_.data(), sizeof header);
   header.checkSum[0] = header.checkSum[1] = 0xFF;
-  header.length[0] = static_cast<std::uint8_t>(length >> 8);
-  header.length[1] = static_cast<std::uint8_t>(length);
+  WriteBigEndianWord(header.length, static_cast<std::uint16_t>(length));
   header.transportControl = 0;
   std::memcpy(header.source.network, local_.network, sizeof local_.network);
   std::memcpy(header.source.node, local_.node, sizeof local_.node);
-  std::memcpy(header.source.socket, &ecb->socketNumber, sizeof ecb->socketNumber);
+  PutNetworkOrderWord(header.source.socket, ecb->socketNumber);
   std::memcpy(send_buffer_.data(), &header, sizeof header);
 
   const bool sent = link_->Send(std::span(send_buffer_.data(), length)).ok();
@@ -247,7 +236,7 @@ bool LinkDriver::AddressedToUs(const IPXHeader& header) const {
 bool LinkDriver::DeliverLocked(std::span<const std::uint8_t> packet) {
   IPXHeader header;
   std::memcpy(&header, packet.data(), sizeof header);
-  const std::uint16_t socket = SocketOf(header.destination.socket);
+  const std::uint16_t socket = NetworkOrderWord(header.destination.socket);
   ECB* previous = nullptr;
   for (ECB* ecb = listens_head_; ecb != nullptr; ecb = static_cast<ECB*>(ecb->linkAddress)) {
     if (ecb->socketNumber != socket) {
@@ -271,7 +260,7 @@ std::uint64_t LinkDriver::Dropped() {
 void LinkDriver::QueueLocked(std::span<const std::uint8_t> packet) {
   IPXHeader header;
   std::memcpy(&header, packet.data(), sizeof header);
-  if (!AddressedToUs(header) || !SocketOpenLocked(SocketOf(header.destination.socket))) return;
+  if (!AddressedToUs(header) || !SocketOpenLocked(NetworkOrderWord(header.destination.socket))) return;
   if (!queue_->Push(packet)) ++dropped_;
 }
 
@@ -281,7 +270,7 @@ void LinkDriver::DeliverQueuedLocked() {
     IPXHeader header;
     std::memcpy(&header, packet.data(), sizeof header);
     // A packet for a socket closed since it came is dropped.
-    if (SocketOpenLocked(SocketOf(header.destination.socket)) && !DeliverLocked(packet)) return;
+    if (SocketOpenLocked(NetworkOrderWord(header.destination.socket)) && !DeliverLocked(packet)) return;
     queue_->Pop();
   }
 }
@@ -295,7 +284,7 @@ void LinkDriver::ReceiveLoop() {
       const std::size_t length = received_[i].length;
       if (length < sizeof(IPXHeader)) continue;  // a runt
       const std::uint8_t* bytes = received_[i].buffer.data();
-      const std::size_t stated = WireWord(bytes + 2);
+      const std::size_t stated = ReadBigEndianWord(bytes + 2);
       // A length field below a header marks garbage. One beyond what arrived
       // is a packet cut on the way (DOSBox's server cuts datagrams past 1424
       // bytes): it is delivered as far as it came, like one longer than our

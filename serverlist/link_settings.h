@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "hostio/result.h"
+
 namespace serverlist {
 
 enum class EthernetFrame { kEthernetII, kEthernet8023, kEthernet8022, kEthernetSnap };
@@ -31,9 +33,8 @@ struct LinkSettings {
 };
 
 // Reads the settings through `getenv` (a variable that is unset reads as
-// nullptr). Returns nullopt and fills *error when a value cannot be used.
-std::optional<LinkSettings> ReadLinkSettings(const std::function<const char*(const char*)>& getenv,
-                                             std::string* error);
+// nullptr). A value that cannot be used is an error (EINVAL) naming it.
+hostio::Result<LinkSettings> ReadLinkSettings(const std::function<const char*(const char*)>& getenv);
 
 std::optional<EthernetFrame> ParseEthernetFrame(std::string_view name);
 

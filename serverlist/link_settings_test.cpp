@@ -39,23 +39,20 @@ TEST(LinkSettingsTest, ReadsTheEnvironment) {
     std::string trace;
     for (const auto& [name, value] : c.env) trace += name + "=" + value + " ";
     SCOPED_TRACE(trace);
-    std::string error;
-    auto settings = ReadLinkSettings(
-        [&](const char* name) {
-          auto it = c.env.find(name);
-          return it == c.env.end() ? nullptr : it->second.c_str();
-        },
-        &error);
-    ASSERT_EQ(settings.has_value(), c.ok) << error;
+    auto settings = ReadLinkSettings([&](const char* name) {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    ASSERT_EQ(settings.ok(), c.ok) << settings.status().message;
     if (!c.ok) {
-      EXPECT_FALSE(error.empty());
+      EXPECT_FALSE(settings.status().message.empty());
       continue;
     }
-    const std::string summary =
-        settings->ethernet ? settings->ethernet->interface + "/" +
-                                 std::to_string(static_cast<int>(settings->ethernet->frame)) + "/" +
-                                 std::to_string(settings->ethernet->network)
-                           : settings->tunnel.host + ":" + std::to_string(settings->tunnel.port);
+    const std::string summary = settings->ethernet
+                                    ? settings->ethernet->interface + "/" +
+                                          std::to_string(static_cast<int>(settings->ethernet->frame)) + "/" +
+                                          std::to_string(settings->ethernet->network)
+                                    : settings->tunnel.host + ":" + std::to_string(settings->tunnel.port);
     EXPECT_EQ(summary, c.summary);
   }
 }

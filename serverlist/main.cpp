@@ -3,9 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "hostio/command_line.h"
+#include "serverlist/host/calendar_clock.h"
+#include "serverlist/host/dos_text_file.h"
 #include "serverlist/host/host_console.h"
 #include "serverlist/host/make_link.h"
 #include "serverlist/link_driver.h"
@@ -50,13 +51,12 @@ int main(int argc, char** argv) {
 
   // A setting that cannot be used is a network that cannot be reached: the
   // run still replaces SAPOUT.TXT, whose error line tells its reader so.
-  std::string error;
-  std::optional<LinkSettings> settings = ReadLinkSettings([](const char* name) { return std::getenv(name); }, &error);
-  if (!settings) std::fprintf(stderr, "srvlist: %s\n", error.c_str());
+  const hostio::Result<LinkSettings> settings = ReadLinkSettings([](const char* name) { return std::getenv(name); });
+  if (!settings.ok()) std::fprintf(stderr, "srvlist: %s\n", settings.status().message.c_str());
 
-  LinkDriver ipx(settings ? MakeLink(*settings) : nullptr);
+  LinkDriver ipx(settings.ok() ? MakeLink(*settings) : nullptr);
   CalendarClock clock;
-  SrvlistHost host{ipx, clock, console, [](int* create_error) { return CreateDosFile("SAPOUT.TXT", create_error); }};
+  SrvlistHost host{ipx, clock, console, [] { return CreateDosFile("SAPOUT.TXT"); }};
   const int exit_code = RunSrvlist(argc, argv, host);
   if (const hostio::Status& opened = ipx.LinkOpenStatus(); !opened.ok()) {
     std::fprintf(stderr, "srvlist: %s\n", opened.message.c_str());

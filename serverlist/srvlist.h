@@ -9,19 +9,23 @@
 #include <string>
 #include <string_view>
 
+#include "hostio/result.h"
 #include "serverlist/ipx.h"
 
 namespace serverlist {
 
-// The calendar clock in whole seconds; may be set back while SRVLIST runs.
+// Where SRVLIST reads the time: the calendar clock in whole seconds, which
+// may be set back while it runs. Its waits are the IPX driver's relinquish.
+// Implemented by CalendarClock and by a fake in unit tests.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int32_t NowSeconds() = 0;
 };
 
-// The keyboard test and the one message SRVLIST ever shows. Implemented by
-// HostConsole (the user's terminal) and by fakes in unit tests.
+// SRVLIST's plain text screen and its keyboard: the keyboard test and the
+// one message it ever shows. Implemented by HostConsole (the user's
+// terminal) and by fakes in unit tests.
 class Console {
  public:
   virtual ~Console() = default;
@@ -36,7 +40,7 @@ class Console {
 
 // SAPOUT.TXT, owned by the run from its creation to its end. It holds only
 // whole lines: when a write fails, what reached the file of the line that did
-// not fit is cut away. Implemented by DosTextFile (host_console) and by a
+// not fit is cut away. Implemented by DosTextFile (host/dos_text_file.h) and by a
 // fake in unit tests. The calls return 0 or the OS's error number; after a
 // failure every call fails the same way.
 class OutputFile {
@@ -56,8 +60,8 @@ struct SrvlistHost {
   Clock& clock;
   Console& console;
   // Creates SAPOUT.TXT for reading and writing, emptying a file of that name;
-  // on failure returns nullptr and sets *error to the OS's error number.
-  std::function<std::unique_ptr<OutputFile>(int* error)> create_output;
+  // a failure's code is the OS's error number.
+  std::function<hostio::Result<std::unique_ptr<OutputFile>>()> create_output;
 };
 
 // The word that must be the first argument; it guards against accidental

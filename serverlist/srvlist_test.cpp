@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "serverlist/fake_ipx.h"
+#include "serverlist/testing/fake_ipx.h"
 
 namespace serverlist {
 namespace {
@@ -13,6 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cases read as a table of the entry's fields
 SAP_RECORD Entry(std::string_view name, std::vector<std::uint8_t> address = {}, std::uint16_t sock = 0x0451,
                  std::uint16_t hops = 1) {
   SAP_RECORD entry = {};
@@ -73,13 +74,10 @@ class SrvlistTest : public ::testing::Test {
   FakeOutput output_;
   bool created_ = false;
   int create_error_ = 0;  // the creation fails with this error number
-  SrvlistHost host_{ipx_, clock_, console_, [this](int* error) -> std::unique_ptr<OutputFile> {
+  SrvlistHost host_{ipx_, clock_, console_, [this]() -> hostio::Result<std::unique_ptr<OutputFile>> {
                       created_ = true;
-                      if (create_error_ != 0) {
-                        *error = create_error_;
-                        return nullptr;
-                      }
-                      return std::make_unique<FakeOutputFile>(output_);
+                      if (create_error_ != 0) return hostio::Status::Error(create_error_, "cannot create SAPOUT.TXT");
+                      return std::unique_ptr<OutputFile>(std::make_unique<FakeOutputFile>(output_));
                     }};
 
   int Run(std::vector<const char*> args = {"srvlist", checkwrd}) {
@@ -120,7 +118,11 @@ TEST_F(SrvlistTest, EndsEachFailureWithItsErrorLine) {
     std::vector<std::string> last_calls;
   } cases[] = {
       {"no driver", 0xF0, 0, 0, "\"ERROR\",\" - IPX INITIALIZATION CODE   f0\"\r\n", {"init", "end"}},
-      {"socket table full", 0, 0xFE, 0, "\"ERROR\",\" - IPX OPEN SOCKET FAILED 00fe\"\r\n",
+      {"socket table full",
+       0,
+       0xFE,
+       0,
+       "\"ERROR\",\" - IPX OPEN SOCKET FAILED 00fe\"\r\n",
        {"init", "open 0 0", "end"}},
       // After a failed send the listens stay posted and the socket open
       // until the driver lets go of them as the program ends.
@@ -136,8 +138,7 @@ TEST_F(SrvlistTest, EndsEachFailureWithItsErrorLine) {
     EXPECT_EQ(Run(), 1);
     EXPECT_EQ(Output(), "\"CONTROL\"\r\n" + c.last_line);
     ASSERT_GE(ipx_.calls.size(), c.last_calls.size());
-    EXPECT_EQ(std::vector(ipx_.calls.end() - static_cast<long>(c.last_calls.size()), ipx_.calls.end()),
-              c.last_calls);
+    EXPECT_EQ(std::vector(ipx_.calls.end() - static_cast<long>(c.last_calls.size()), ipx_.calls.end()), c.last_calls);
   }
 }
 
@@ -151,17 +152,17 @@ TEST_F(SrvlistTest, PostsTenListensThenBroadcastsOneQueryForFileServers) {
   EXPECT_EQ(std::vector(ipx_.calls.begin(), ipx_.calls.begin() + 13), expected);
 
   const std::vector<std::uint8_t> query = {
-      0x00, 0x00, 0x00, 0x1E, 0x00, 0x04,                          // checksum, length 30, control, type 4
-      0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // this network, all stations
-      0x04, 0x52,                                                  // SAP socket
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                          // source: the driver's
-      0x00, 0x01, 0x00, 0x04};                                     // General Service Query, file servers
+      0x00, 0x00, 0x00, 0x1E, 0x00, 0x04,                                // checksum, length 30, control, type 4
+      0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,        // this network, all stations
+      0x04, 0x52,                                                        // SAP socket
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0,  // source: the driver's
+      0x00, 0x01, 0x00, 0x04};                                           // General Service Query, file servers
   EXPECT_EQ(ipx_.sent, query);
 
   const std::vector<std::string> tail(ipx_.calls.end() - 12, ipx_.calls.end());
-  EXPECT_THAT(tail, ElementsAre("cancel 0", "cancel 1", "cancel 2", "cancel 3", "cancel 4", "cancel 5", "cancel 6",
-                                "cancel 7", "cancel 8", "cancel 9", "close " + std::to_string(ipx_.assigned_socket),
-                                "end"));
+  EXPECT_THAT(
+      tail, ElementsAre("cancel 0", "cancel 1", "cancel 2", "cancel 3", "cancel 4", "cancel 5", "cancel 6", "cancel 7",
+                        "cancel 8", "cancel 9", "close " + std::to_string(ipx_.assigned_socket), "end"));
   EXPECT_EQ(Output(), "\"CONTROL\"\r\n");
 }
 
@@ -244,8 +245,9 @@ TEST_F(SrvlistTest, ReadsEntriesBehindAShortReplyAsEmpty) {
   const std::string text = Output();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 7 + 1);
   EXPECT_NE(text.find("\"GGG\""), std::string::npos);
-  EXPECT_TRUE(text.ends_with("\"GGG\",\"00000001:000000000002:5104\",\"1\"\r\n"
-                             "\"ONE\",\"00000001:000000000002:5104\",\"1\"\r\n"))
+  EXPECT_TRUE(
+      text.ends_with("\"GGG\",\"00000001:000000000002:5104\",\"1\"\r\n"
+                     "\"ONE\",\"00000001:000000000002:5104\",\"1\"\r\n"))
       << text;
 }
 
@@ -338,7 +340,10 @@ TEST_F(SrvlistTest, AFileThatTakesNoMoreEndsTheRunWithTheFileErrorMessage) {
       // Nothing of the network is touched when not even the first line fits.
       {"first line", 5, 0, "", {}},
       {"initialization error line", control.size() + 3, 0xF0, control, {"init", "end"}},
-      {"server line", control.size() + first.size() + 10, 0, control + first,
+      {"server line",
+       control.size() + first.size() + 10,
+       0,
+       control + first,
        {"cancel 8", "cancel 9", "close " + std::to_string(ipx_.assigned_socket), "end"}},
   };
   for (const Case& c : cases) {
@@ -358,8 +363,7 @@ TEST_F(SrvlistTest, AFileThatTakesNoMoreEndsTheRunWithTheFileErrorMessage) {
     EXPECT_EQ(output_.text, c.text);
     EXPECT_EQ(console_.shown, "(5,24)ERROR - FILE ERROR NUMBER 28 - Contact Tech Support !");
     ASSERT_GE(ipx_.calls.size(), c.last_calls.size());
-    EXPECT_EQ(std::vector(ipx_.calls.end() - static_cast<long>(c.last_calls.size()), ipx_.calls.end()),
-              c.last_calls);
+    EXPECT_EQ(std::vector(ipx_.calls.end() - static_cast<long>(c.last_calls.size()), ipx_.calls.end()), c.last_calls);
     if (c.last_calls.empty()) {
       EXPECT_THAT(ipx_.calls, IsEmpty());
     }

@@ -1,11 +1,11 @@
+#include "hostio/host/trusted_open.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
-
-#include "hostio/host/trusted_open.h"
 
 namespace hostio {
 namespace {
@@ -66,6 +66,15 @@ TrustedEntry Walk(UniqueFd dir, std::string_view path, int* links) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const std::string& name = parts[i];
+    struct stat st {};
+    // A last name that is no link is only looked at: the caller's open is
+    // then the one open of that file (and the one close a tracer sees).
+    if (last && ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
+      out.dir = std::move(dir);
+      out.name = name;
+      out.exists = true;
+      return out;
+    }
     UniqueFd fd(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
       if (errno == ENOENT && last) {
@@ -75,7 +84,6 @@ TrustedEntry Walk(UniqueFd dir, std::string_view path, int* links) {
       }
       return Failed(errno);
     }
-    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Failed(errno);
     if (!S_ISLNK(st.st_mode)) {
       if (last) {

@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
   using namespace serverlist;
   if (argc != 4) return Usage();
   const std::string mode = argv[1];
-  std::string error;
-  const std::optional<LinkSettings> settings = ReadLinkSettings([](const char* name) { return std::getenv(name); }, &error);
-  if (!settings || !settings->ethernet) {
-    std::fprintf(stderr, "ethlink_check: %s\n", settings ? "IPX_INTERFACE is not set" : error.c_str());
+  const hostio::Result<LinkSettings> settings = ReadLinkSettings([](const char* name) { return std::getenv(name); });
+  if (!settings.ok() || !settings->ethernet) {
+    std::fprintf(stderr, "ethlink_check: %s\n",
+                 settings.ok() ? "IPX_INTERFACE is not set" : settings.status().message.c_str());
     return 2;
   }
   const std::unique_ptr<IpxLink> link = MakeEthernetLink(*settings->ethernet);
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     for (int n = 0; n < count; ++n) {
       // Sizes from the bare header to a full frame, so padding and the
       // largest packet of every framing are both exercised.
-      const std::size_t size = 30 + static_cast<std::size_t>(n * 37) % (MaxIpxPacketSize(settings->ethernet->frame) - 29);
+      const std::size_t size =
+          30 + static_cast<std::size_t>(n * 37) % (MaxIpxPacketSize(settings->ethernet->frame) - 29);
       std::vector<std::uint8_t> packet(size);
       header.length[0] = static_cast<std::uint8_t>(size >> 8);
       header.length[1] = static_cast<std::uint8_t>(size);

@@ -46,11 +46,12 @@
 
 #include "hostio/command_line.h"
 #include "serverlist/ipx.h"
+#include "tools/common/option_number.h"
 
 namespace {
 
 using serverlist::IPXHeader;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxStations = 256;
 constexpr int kBufferBytes = 32 << 20;
@@ -89,13 +90,13 @@ using StationKey = std::uint64_t;  // IPv4 address and port, as in the node
 
 struct Station {
   sockaddr_in address;
-  Clock::time_point last_heard;
+  SteadyClock::time_point last_heard;
 };
 
 // The broadcast bytes one source address may still have sent.
 struct Budget {
   double bytes = kFanOutBurstBytes;
-  Clock::time_point refilled;
+  SteadyClock::time_point refilled;
   bool told = false;  // its last overrun is in the log
 };
 
@@ -122,30 +123,31 @@ std::string Name(const sockaddr_in& address) {
   return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
-// Reads a whole decimal number from `min` to `max`; false (with a message
-// naming the option and the value, and the Try line) otherwise.
-bool ParseNumber(const char* option, const char* text, long min, long max, long* value) {
-  char* end = nullptr;
-  errno = 0;
-  const long parsed = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || parsed < min || parsed > max) {
-    std::fprintf(stderr, "ipxhub: %s '%s' is not a number from %ld to %ld\n", option, text, min, max);
-    hostio::PrintTryHelp("ipxhub");
-    return false;
-  }
-  *value = parsed;
-  return true;
+// The number given to an option; nullopt once it is refused on standard
+// error, with the Try line.
+std::optional<long> ReadOptionNumber(const char* option, const char* text, tools::NumberRange range) {
+  const hostio::Result<long> number = tools::ParseOptionNumber(option, text, range);
+  if (number.ok()) return *number;
+  std::fprintf(stderr, "ipxhub: %s\n", number.status().message.c_str());
+  hostio::PrintTryHelp("ipxhub");
+  return std::nullopt;
 }
+
+// How long stations keep their places (--idle, --active).
+struct StationTimes {
+  std::chrono::seconds idle;    // silent this long, a station is forgotten
+  std::chrono::seconds active;  // heard within this, a station never gives way
+};
 
 class Hub {
  public:
-  Hub(int fd, const sockaddr_in& address, std::chrono::seconds idle, std::chrono::seconds active, bool quiet)
-      : fd_(fd), address_(address), idle_(idle), active_(active), quiet_(quiet) {}
+  Hub(int fd, const sockaddr_in& address, StationTimes times, bool quiet)
+      : fd_(fd), address_(address), idle_(times.idle), active_(times.active), quiet_(quiet) {}
 
   void Serve() {
     std::array<std::uint8_t, 65536> packet;
     while (!stop_requested) {
-      ForgetIdle(Clock::now());
+      ForgetIdle(SteadyClock::now());
       pollfd input = {fd_, POLLIN, 0};
       if (poll(&input, 1, NextExpiryMs()) <= 0) continue;  // a time-out or a signal
       sockaddr_in sender = {};
@@ -162,7 +164,7 @@ class Hub {
     IPXHeader header;
     std::memcpy(&header, packet.data(), sizeof header);
     const StationKey from = KeyOf(sender);
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
 
     static constexpr std::uint8_t kZeroNode[6] = {};
     if (header.destination.socket[0] == 0 && header.destination.socket[1] == 2 &&
@@ -186,7 +188,7 @@ class Hub {
     }
   }
 
-  void Register(StationKey from, const sockaddr_in& sender, Clock::time_point now) {
+  void Register(StationKey from, const sockaddr_in& sender, SteadyClock::time_point now) {
     if (auto known = stations_.find(from); known != stations_.end()) {
       known->second.last_heard = now;
     } else {
@@ -220,7 +222,7 @@ class Hub {
 
   // Takes `bytes` from the budget of `station`'s address; false, and the
   // broadcast is not sent, when that would overdraw it.
-  bool Spend(const Station& station, std::size_t bytes, Clock::time_point now) {
+  bool Spend(const Station& station, std::size_t bytes, SteadyClock::time_point now) {
     auto [it, fresh] = budgets_.try_emplace(ntohl(station.address.sin_addr.s_addr), Budget{});
     Budget& budget = it->second;
     if (fresh) budget.refilled = now;
@@ -253,7 +255,7 @@ class Hub {
     sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
 
-  void ForgetIdle(Clock::time_point now) {
+  void ForgetIdle(SteadyClock::time_point now) {
     for (auto it = stations_.begin(); it != stations_.end();) {
       if (now - it->second.last_heard < idle_) {
         ++it;
@@ -267,9 +269,9 @@ class Hub {
   // How long poll may wait before the next station falls idle; -1: no station.
   int NextExpiryMs() const {
     if (stations_.empty()) return -1;
-    auto oldest = Clock::time_point::max();
+    auto oldest = SteadyClock::time_point::max();
     for (const auto& [key, station] : stations_) oldest = std::min(oldest, station.last_heard);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(oldest + idle_ - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(oldest + idle_ - SteadyClock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
   }
 
@@ -286,7 +288,7 @@ class Hub {
   bool quiet_;
   std::map<StationKey, Station> stations_;
   std::map<std::uint32_t, Budget> budgets_;  // by source IPv4 address, host order
-  std::optional<Clock::time_point> last_refusal_told_;
+  std::optional<SteadyClock::time_point> last_refusal_told_;
 };
 
 }  // namespace
@@ -308,21 +310,26 @@ int main(int argc, char** argv) {
   argv[0] = const_cast<char*>("ipxhub");
   for (int option; (option = getopt_long(argc, argv, "hV", kOptions, nullptr)) != -1;) {
     switch (option) {
-      case 'b':
-        bind_address = optarg;
-        break;
+      case 'b': bind_address = optarg; break;
       case 'p':
-        if (!ParseNumber("--port", optarg, 0, 65535, &port)) return 2;
-        break;
+        if (const std::optional<long> number = ReadOptionNumber("--port", optarg, {0, 65535})) {
+          port = *number;
+          break;
+        }
+        return 2;
       case 'i':
-        if (!ParseNumber("--idle", optarg, 1, 86400, &idle_seconds)) return 2;
-        break;
+        if (const std::optional<long> number = ReadOptionNumber("--idle", optarg, {1, 86400})) {
+          idle_seconds = *number;
+          break;
+        }
+        return 2;
       case 'a':
-        if (!ParseNumber("--active", optarg, 1, 86400, &active_seconds)) return 2;
-        break;
-      case 'q':
-        quiet = true;
-        break;
+        if (const std::optional<long> number = ReadOptionNumber("--active", optarg, {1, 86400})) {
+          active_seconds = *number;
+          break;
+        }
+        return 2;
+      case 'q': quiet = true; break;
       case 'h': return hostio::WriteStandardOutput("ipxhub", kUsage) ? 0 : 1;
       case 'V': return hostio::PrintVersion("ipxhub") ? 0 : 1;
       default: hostio::PrintTryHelp("ipxhub"); return 2;
@@ -344,14 +351,12 @@ int main(int argc, char** argv) {
   }
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::fprintf(stderr, "ipxhub: cannot listen on %s:%ld: %s\n", bind_address.c_str(), port,
-                 std::strerror(errno));
+    std::fprintf(stderr, "ipxhub: cannot listen on %s:%ld: %s\n", bind_address.c_str(), port, std::strerror(errno));
     return 1;
   }
   for (int option : {SO_RCVBUFFORCE, SO_SNDBUFFORCE}) {
     if (setsockopt(fd, SOL_SOCKET, option, &kBufferBytes, sizeof kBufferBytes) != 0) {
-      setsockopt(fd, SOL_SOCKET, option == SO_RCVBUFFORCE ? SO_RCVBUF : SO_SNDBUF, &kBufferBytes,
-                 sizeof kBufferBytes);
+      setsockopt(fd, SOL_SOCKET, option == SO_RCVBUFFORCE ? SO_RCVBUF : SO_SNDBUF, &kBufferBytes, sizeof kBufferBytes);
     }
   }
   socklen_t length = sizeof address;
@@ -366,7 +371,7 @@ int main(int argc, char** argv) {
   // A log reader that went away is no reason to stop serving.
   std::signal(SIGPIPE, SIG_IGN);
 
-  Hub(fd, address, std::chrono::seconds(idle_seconds), std::chrono::seconds(active_seconds), quiet).Serve();
+  Hub(fd, address, {std::chrono::seconds(idle_seconds), std::chrono::seconds(active_seconds)}, quiet).Serve();
   close(fd);
   return 0;
 }
