@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostio/result.h"
 #include "hostio/status.h"
 
 namespace hostio {
@@ -21,11 +22,11 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // none matches.
 std::optional<std::string> PickDosName(const std::vector<std::string>& entries, std::string_view dos_name);
 
-// Looks dos_name up in the host directory dir by PickDosName's rule.
-// Ok with *found empty when dir has no such entry; an error carrying errno
-// when the directory could not be opened or read to the end (an entry
-// further on might have been the one), never "absent" then.
+// Looks dos_name up in the host directory dir by PickDosName's rule: the
+// entry, or nullopt when dir has no such entry; an error carrying errno when
+// the directory could not be opened or read to the end (an entry further on
+// might have been the one), never "absent" then.
 // Defined by the host backend (library hostio_host).
-Status FindDosName(const std::string& dir, std::string_view dos_name, std::optional<std::string>* found);
+Result<std::optional<std::string>> FindDosName(const std::string& dir, std::string_view dos_name);
 
 }  // namespace hostio

@@ -1,14 +1,13 @@
 #include "hostio/dos_name.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 namespace hostio {
 namespace {
@@ -21,9 +20,9 @@ TEST(SameIgnoringCaseTest, FoldsOnlyAsciiLetters) {
       {"SAPOUT.TXT", "sapout.txt", true},
       {"Sapout.Txt", "sAPOUT.tXT", true},
       {"SAPOUT.TXT", "SAPOUT.TX", false},
-      {"A@", "a`", false},        // '@' and '`' sit 32 apart like letters but are not
+      {"A@", "a`", false},  // '@' and '`' sit 32 apart like letters but are not
       {"[", "{", false},
-      {"\xC4", "\xE4", false},    // bytes above 127 are not folded
+      {"\xC4", "\xE4", false},  // bytes above 127 are not folded
       {"", "", true},
   };
   for (const Case& c : cases) {
@@ -72,23 +71,25 @@ class FindDosNameTest : public ::testing::Test {
 TEST_F(FindDosNameTest, TellsAbsentFromCouldNotLook) {
   Touch("sapout.txt");
   Touch("SAPOUT.TXT");
-  std::optional<std::string> found;
-  ASSERT_TRUE(FindDosName(dir_, "Sapout.Txt", &found).ok());
-  EXPECT_EQ(found, "SAPOUT.TXT");
-  ASSERT_TRUE(FindDosName(dir_, "sapout.txt", &found).ok());
-  EXPECT_EQ(found, "sapout.txt");
+  // name looked for | the entry that stands for it
+  const struct {
+    const char* name;
+    std::optional<std::string> found;
+  } kCases[] = {
+      {"Sapout.Txt", "SAPOUT.TXT"}, {"sapout.txt", "sapout.txt"}, {"..", std::nullopt}, {"OTHER.TXT", std::nullopt}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Result<std::optional<std::string>> found = FindDosName(dir_, c.name);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(*found, c.found);
+  }
 
-  ASSERT_TRUE(FindDosName(dir_, "..", &found).ok());
-  EXPECT_EQ(found, std::nullopt);
-  ASSERT_TRUE(FindDosName(dir_, "OTHER.TXT", &found).ok());
-  EXPECT_EQ(found, std::nullopt);
-
-  found = "stale";
-  Status missing = FindDosName(dir_ + "/none", "SAPOUT.TXT", &found);
-  EXPECT_EQ(missing.code, ENOENT);
-  EXPECT_EQ(found, std::nullopt);
-  Status not_dir = FindDosName(dir_ + "/sapout.txt", "SAPOUT.TXT", &found);
-  EXPECT_EQ(not_dir.code, ENOTDIR);
+  const Result<std::optional<std::string>> missing = FindDosName(dir_ + "/none", "SAPOUT.TXT");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.status().code, ENOENT);
+  const Result<std::optional<std::string>> not_dir = FindDosName(dir_ + "/sapout.txt", "SAPOUT.TXT");
+  ASSERT_FALSE(not_dir.ok());
+  EXPECT_EQ(not_dir.status().code, ENOTDIR);
 }
 
 }  // namespace

@@ -63,12 +63,12 @@ int main(int argc, char** argv) {
   const std::string setting = setting_env ? setting_env : "";
   // Without a device "auto" gives nothing: the tones become the terminal's
   // bell rather than silence.
-  hostio::Status status;
-  std::unique_ptr<hostio::Speaker> speaker = hostio::OpenSpeaker(setting, hostio::NoSpeakerFound::kNothing, &status);
-  if (!status.ok()) {
-    std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
+  hostio::Result<std::unique_ptr<hostio::Speaker>> opened = hostio::OpenSpeaker(setting, hostio::NoSpeakerFound::kNothing);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "blsetup: %s\n", opened.status().message.c_str());
     return 2;
   }
+  std::unique_ptr<hostio::Speaker> speaker = std::move(opened).value();
 
   // The distribution is the current directory; C: is DOS_DRIVE_C or the
   // default under the user's data directory.
@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   // A write past a file size limit is a full disk to the installer, not the end of it.
   std::signal(SIGXFSZ, SIG_IGN);
 
+  hostio::Status status;
   std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::Open(&status);
   if (!terminal) {
     std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());

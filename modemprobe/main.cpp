@@ -77,13 +77,13 @@ int main(int argc, char** argv) {
   hostio::CatchUnlessIgnored({SIGINT, SIGTERM, SIGHUP, SIGQUIT}, GiveBackAndEnd, /*restart=*/true);
 
   const char* setting = std::getenv("DOS_SPEAKER");
-  hostio::Status status;
-  std::unique_ptr<hostio::Speaker> speaker =
-      hostio::OpenSpeaker(setting ? setting : "auto", hostio::NoSpeakerFound::kSilence, &status);
-  if (!speaker) {
-    std::fprintf(stderr, "quorix: %s; the tunes stay silent\n", status.message.c_str());
-    speaker = hostio::OpenSpeaker("none", hostio::NoSpeakerFound::kSilence, &status);
+  hostio::Result<std::unique_ptr<hostio::Speaker>> opened =
+      hostio::OpenSpeaker(setting ? setting : "auto", hostio::NoSpeakerFound::kSilence);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "quorix: %s; the tunes stay silent\n", opened.status().message.c_str());
+    opened = hostio::OpenSpeaker("none", hostio::NoSpeakerFound::kSilence);
   }
+  const std::unique_ptr<hostio::Speaker> speaker = std::move(opened).value();
 
   modemprobe::RealClock clock;
   modemprobe::TtyPorts ports = modemprobe::TtyPorts::FromEnvironment(

@@ -45,12 +45,12 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const std::string setting = argc > 1 ? argv[1] : "none";
-  hostio::Status status;
-  auto speaker = hostio::OpenSpeaker(setting, hostio::NoSpeakerFound::kSilence, &status);
-  if (!speaker) {
-    std::fprintf(stderr, "quorix_timing: %s\n", status.message.c_str());
+  auto opened = hostio::OpenSpeaker(setting, hostio::NoSpeakerFound::kSilence);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "quorix_timing: %s\n", opened.status().message.c_str());
     return 2;
   }
+  const std::unique_ptr<hostio::Speaker> speaker = std::move(opened).value();
   modemprobe::RealClock clock;
   modemprobe::TunePlayer player(*speaker);
 

@@ -7,8 +7,7 @@
 
 namespace hostio {
 
-Status FindDosName(const std::string& dir, std::string_view dos_name, std::optional<std::string>* found) {
-  found->reset();
+Result<std::optional<std::string>> FindDosName(const std::string& dir, std::string_view dos_name) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return Status::FromErrno("cannot open directory " + dir, errno);
   std::vector<std::string> matches;
@@ -27,8 +26,7 @@ Status FindDosName(const std::string& dir, std::string_view dos_name, std::optio
     // Nothing further on can beat the exact spelling.
     if (entry == dos_name) break;
   }
-  *found = PickDosName(matches, dos_name);
-  return Status::Ok();
+  return PickDosName(matches, dos_name);
 }
 
 }  // namespace hostio

@@ -81,7 +81,7 @@ class AlsaSpeaker final : public Speaker {
 
 }  // namespace
 
-std::unique_ptr<Speaker> OpenAlsaSpeaker(const std::string& device, bool quiet, Status* status) {
+Result<std::unique_ptr<Speaker>> OpenAlsaSpeaker(const std::string& device, bool quiet) {
   if (quiet) snd_lib_error_set_handler(QuietHandler);
   snd_pcm_t* pcm = nullptr;
   // A device that another program holds answers at once instead of keeping
@@ -98,11 +98,9 @@ std::unique_ptr<Speaker> OpenAlsaSpeaker(const std::string& device, bool quiet, 
   }
   if (quiet) snd_lib_error_set_handler(nullptr);
   if (rc != 0) {
-    *status = Status::Error(-rc, "DOS_SPEAKER: ALSA device " + device + ": " + snd_strerror(rc));
-    return nullptr;
+    return Status::Error(-rc, "DOS_SPEAKER: ALSA device " + device + ": " + snd_strerror(rc));
   }
-  *status = Status::Ok();
-  return std::make_unique<AlsaSpeaker>(pcm, device);
+  return std::unique_ptr<Speaker>(std::make_unique<AlsaSpeaker>(pcm, device));
 }
 
 }  // namespace hostio

@@ -39,9 +39,9 @@ class SquareWave {
 bool ListsToneDevice(std::string_view input_devices);
 
 std::unique_ptr<Speaker> OpenSilentSpeaker();
-std::unique_ptr<Speaker> OpenPcSpeaker(Status* status);
-std::unique_ptr<Speaker> OpenWavSpeaker(const std::string& path, Status* status);
+Result<std::unique_ptr<Speaker>> OpenPcSpeaker();
+Result<std::unique_ptr<Speaker>> OpenWavSpeaker(const std::string& path);
 // quiet: keep ALSA's own diagnostics off stderr (used while "auto" looks around).
-std::unique_ptr<Speaker> OpenAlsaSpeaker(const std::string& device, bool quiet, Status* status);
+Result<std::unique_ptr<Speaker>> OpenAlsaSpeaker(const std::string& device, bool quiet);
 
 }  // namespace hostio

@@ -173,12 +173,11 @@ void SilenceSpeakerNow() {
   if (fd >= 0) SwitchOff(fd, sounding_on_console);
 }
 
-std::unique_ptr<Speaker> OpenPcSpeaker(Status* status) {
-  *status = Status::Ok();
+Result<std::unique_ptr<Speaker>> OpenPcSpeaker() {
   if (auto speaker = OpenEventDevice()) return speaker;
   if (auto speaker = OpenConsole()) return speaker;
-  *status = Status::Error(ENODEV, "DOS_SPEAKER: no PC speaker (no input device with SND_TONE that can be opened, no virtual console)");
-  return nullptr;
+  return Status::Error(
+      ENODEV, "DOS_SPEAKER: no PC speaker (no input device with SND_TONE that can be opened, no virtual console)");
 }
 
 }  // namespace hostio

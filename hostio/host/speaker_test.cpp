@@ -75,28 +75,26 @@ TEST(OpenSpeakerTest, RejectsSettingsThatNameNoBackend) {
   for (NoSpeakerFound not_found : {NoSpeakerFound::kSilence, NoSpeakerFound::kNothing}) {
     for (const char* setting : {"beeper", "wav:", "alsa:", "AUTO"}) {
       SCOPED_TRACE(setting);
-      Status status;
-      EXPECT_EQ(OpenSpeaker(setting, not_found, &status), nullptr);
-      EXPECT_FALSE(status.ok());
+      const Result<std::unique_ptr<Speaker>> speaker = OpenSpeaker(setting, not_found);
+      EXPECT_FALSE(speaker.ok());
     }
   }
 }
 
 TEST(OpenSpeakerTest, NoneKeepsSilenceWhateverTheFallback) {
   for (NoSpeakerFound not_found : {NoSpeakerFound::kSilence, NoSpeakerFound::kNothing}) {
-    Status status;
-    std::unique_ptr<Speaker> speaker = OpenSpeaker("none", not_found, &status);
-    ASSERT_NE(speaker, nullptr);
-    EXPECT_TRUE(status.ok());
-    EXPECT_TRUE(speaker->Tone(440, microseconds(1000)).ok());
+    Result<std::unique_ptr<Speaker>> speaker = OpenSpeaker("none", not_found);
+    ASSERT_TRUE(speaker.ok());
+    ASSERT_NE(*speaker, nullptr);
+    EXPECT_TRUE((*speaker)->Tone(440, microseconds(1000)).ok());
   }
 }
 
 TEST(OpenSpeakerTest, ReportsAWavFileThatCannotBeCreated) {
-  Status status;
-  EXPECT_EQ(OpenSpeaker("wav:/nonexistent-dir/x.wav", NoSpeakerFound::kSilence, &status), nullptr);
-  EXPECT_EQ(status.code, ENOENT);
-  EXPECT_NE(status.message.find("/nonexistent-dir/x.wav"), std::string::npos);
+  const Result<std::unique_ptr<Speaker>> speaker = OpenSpeaker("wav:/nonexistent-dir/x.wav", NoSpeakerFound::kSilence);
+  ASSERT_FALSE(speaker.ok());
+  EXPECT_EQ(speaker.status().code, ENOENT);
+  EXPECT_NE(speaker.status().message.find("/nonexistent-dir/x.wav"), std::string::npos);
 }
 
 }  // namespace

@@ -28,13 +28,13 @@ std::array<uint8_t, kHeaderSize> WavHeader(uint32_t data_bytes) {
   PutLe(&h, 4, 36 + data_bytes, 4);
   tag(8, "WAVE");
   tag(12, "fmt ");
-  PutLe(&h, 16, 16, 4);                         // size of the format chunk
-  PutLe(&h, 20, 1, 2);                          // PCM
-  PutLe(&h, 22, 1, 2);                          // mono
-  PutLe(&h, 24, kSpeakerSampleRateHz, 4);       // frames per second
-  PutLe(&h, 28, kSpeakerSampleRateHz * 2, 4);   // bytes per second
-  PutLe(&h, 32, 2, 2);                          // bytes per frame
-  PutLe(&h, 34, 16, 2);                         // bits per sample
+  PutLe(&h, 16, 16, 4);                        // size of the format chunk
+  PutLe(&h, 20, 1, 2);                         // PCM
+  PutLe(&h, 22, 1, 2);                         // mono
+  PutLe(&h, 24, kSpeakerSampleRateHz, 4);      // frames per second
+  PutLe(&h, 28, kSpeakerSampleRateHz * 2, 4);  // bytes per second
+  PutLe(&h, 32, 2, 2);                         // bytes per frame
+  PutLe(&h, 34, 16, 2);                        // bits per sample
   tag(36, "data");
   PutLe(&h, 40, data_bytes, 4);
   return h;
@@ -87,16 +87,14 @@ class WavSpeaker final : public Speaker {
 
 }  // namespace
 
-std::unique_ptr<Speaker> OpenWavSpeaker(const std::string& path, Status* status) {
+Result<std::unique_ptr<Speaker>> OpenWavSpeaker(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    *status = Status::FromErrno("DOS_SPEAKER: cannot create " + path, errno);
-    return nullptr;
+    return Status::FromErrno("DOS_SPEAKER: cannot create " + path, errno);
   }
   auto speaker = std::make_unique<WavSpeaker>(file, path);
-  *status = speaker->WriteHeader();
-  if (!status->ok()) return nullptr;
-  return speaker;
+  if (Status header = speaker->WriteHeader(); !header.ok()) return header;
+  return std::unique_ptr<Speaker>(std::move(speaker));
 }
 
 }  // namespace hostio

@@ -44,23 +44,20 @@ class SilentSpeaker final : public Speaker {
 
 std::unique_ptr<Speaker> OpenSilentSpeaker() { return std::make_unique<SilentSpeaker>(); }
 
-std::unique_ptr<Speaker> OpenSpeaker(std::string_view setting, NoSpeakerFound not_found, Status* status) {
-  *status = Status::Ok();
+Result<std::unique_ptr<Speaker>> OpenSpeaker(std::string_view setting, NoSpeakerFound not_found) {
   if (setting.empty() || setting == "auto") {
-    Status ignored;
-    if (auto speaker = OpenPcSpeaker(&ignored)) return speaker;
-    if (auto speaker = OpenAlsaSpeaker("default", /*quiet=*/true, &ignored)) return speaker;
+    if (auto speaker = OpenPcSpeaker(); speaker.ok()) return speaker;
+    if (auto speaker = OpenAlsaSpeaker("default", /*quiet=*/true); speaker.ok()) return speaker;
     return not_found == NoSpeakerFound::kSilence ? OpenSilentSpeaker() : nullptr;
   }
   if (setting == "none") return OpenSilentSpeaker();
-  if (setting == "pcspkr") return OpenPcSpeaker(status);
-  if (setting == "alsa") return OpenAlsaSpeaker("default", /*quiet=*/false, status);
+  if (setting == "pcspkr") return OpenPcSpeaker();
+  if (setting == "alsa") return OpenAlsaSpeaker("default", /*quiet=*/false);
   if (setting.starts_with("alsa:") && setting.size() > 5) {
-    return OpenAlsaSpeaker(std::string(setting.substr(5)), /*quiet=*/false, status);
+    return OpenAlsaSpeaker(std::string(setting.substr(5)), /*quiet=*/false);
   }
-  if (setting.starts_with("wav:") && setting.size() > 4) return OpenWavSpeaker(std::string(setting.substr(4)), status);
-  *status = Status::Error(EINVAL, "DOS_SPEAKER: unknown setting '" + std::string(setting) + "'");
-  return nullptr;
+  if (setting.starts_with("wav:") && setting.size() > 4) return OpenWavSpeaker(std::string(setting.substr(4)));
+  return Status::Error(EINVAL, "DOS_SPEAKER: unknown setting '" + std::string(setting) + "'");
 }
 
 }  // namespace hostio

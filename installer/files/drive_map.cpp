@@ -32,12 +32,13 @@ bool IsDirectory(const std::string& host_path) { return DirectoryError(host_path
 // found, 2 when dir has no such entry, otherwise the error of the directory
 // read.
 int FindEntry(const std::string& dir, const std::string& name, std::string* found) {
-  std::optional<std::string> entry;
-  if (hostio::Status s = hostio::FindDosName(dir, name, &entry); !s.ok()) {
-    return (s.code == ENOENT || s.code == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(s.code);
+  const hostio::Result<std::optional<std::string>> entry = hostio::FindDosName(dir, name);
+  if (!entry.ok()) {
+    const int code = entry.status().code;
+    return (code == ENOENT || code == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(code);
   }
-  if (!entry) return dos_error::kFileNotFound;
-  *found = *entry;
+  if (!*entry) return dos_error::kFileNotFound;
+  *found = **entry;
   return dos_error::kNone;
 }
 

@@ -103,9 +103,9 @@ int DosTextFile::Close() {
 hostio::Result<std::unique_ptr<OutputFile>> CreateDosFile(const char* dos_name) {
   // A name we could not look for might stand beside another spelling of it,
   // which would then survive as a stale copy: not writing is the sound way.
-  std::optional<std::string> existing;
-  if (hostio::Status lookup = hostio::FindDosName(".", dos_name, &existing); !lookup.ok()) return lookup;
-  hostio::Result<hostio::UniqueFd> fd = OpenOutput(existing.value_or(dos_name));
+  const hostio::Result<std::optional<std::string>> existing = hostio::FindDosName(".", dos_name);
+  if (!existing.ok()) return existing.status();
+  hostio::Result<hostio::UniqueFd> fd = OpenOutput(existing->value_or(dos_name));
   if (!fd.ok()) return fd.status();
   return std::unique_ptr<OutputFile>(std::make_unique<DosTextFile>(fd->Release()));
 }
