@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "installer/files/dos_file_service.h"
-#include "installer/screen/headless_terminal.h"
+#include "installer/testing/headless_terminal.h"
 #include "installer/testing/screen_test_support.h"
 
 namespace installer {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/files/drive_map.h"
+#include "installer/host/drive_map.h"
 #include "installer/files/file_copy.h"
-#include "installer/files/host_file_service.h"
+#include "installer/host/host_file_service.h"
 
 extern char** environ;
 

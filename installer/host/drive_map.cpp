@@ -1,4 +1,4 @@
-#include "installer/files/drive_map.h"
+#include "installer/host/drive_map.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "hostio/dos_name.h"
 #include "installer/files/dos_file_service.h"
-#include "installer/files/host_file_service.h"
+#include "installer/host/host_file_service.h"
 
 namespace installer {
 namespace {

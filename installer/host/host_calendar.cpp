@@ -1,6 +1,6 @@
-#include <ctime>
+#include "installer/host/host_calendar.h"
 
-#include "installer/files/calendar.h"
+#include <ctime>
 
 namespace installer {
 

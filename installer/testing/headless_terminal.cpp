@@ -1,4 +1,4 @@
-#include "installer/screen/headless_terminal.h"
+#include "installer/testing/headless_terminal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "installer/files/host_temp_files.h"
+#include "installer/host/host_temp_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "installer/files/host_file_service.h"
+#include "installer/host/host_file_service.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

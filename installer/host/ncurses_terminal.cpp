@@ -1,6 +1,6 @@
 // The one file that talks to curses, termios and signal handlers: the real
 // Terminal backend of BLSETUP.
-#include "installer/screen/terminal_ncurses.h"
+#include "installer/host/ncurses_terminal.h"
 
 #include <curses.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "installer/files/drive_map.h"
+#include "installer/host/drive_map.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "installer/files/host_file_service.h"
+#include "installer/host/host_file_service.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "hostio/host/trusted_open.h"
-#include "installer/files/host_temp_files.h"
+#include "installer/host/host_temp_files.h"
 
 namespace installer {
 namespace {
