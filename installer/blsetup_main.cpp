@@ -11,19 +11,19 @@
 #include <string>
 
 #include "hostio/command_line.h"
-#include "hostio/speaker.h"
 #include "hostio/host/speakers.h"
+#include "hostio/speaker.h"
 #include "installer/alert.h"
 #include "installer/blsetup.h"
 #include "installer/call_trace.h"
+#include "installer/files/install_plan.h"
+#include "installer/host/bell_speaker.h"
 #include "installer/host/drive_map.h"
 #include "installer/host/host_calendar.h"
 #include "installer/host/host_file_service.h"
 #include "installer/host/host_temp_files.h"
-#include "installer/files/install_plan.h"
-#include "installer/install_stages.h"
-#include "installer/host/bell_speaker.h"
 #include "installer/host/ncurses_terminal.h"
+#include "installer/install_stages.h"
 #include "installer/screen/ui.h"
 
 namespace {
@@ -89,11 +89,12 @@ int main(int argc, char** argv) {
   // A write past a file size limit is a full disk to the installer, not the end of it.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::Open(&status);
-  if (!terminal) {
-    std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
+  hostio::Result<std::unique_ptr<NcursesTerminal>> opened = NcursesTerminal::Open();
+  if (!opened.ok()) {
+    std::fprintf(stderr, "blsetup: %s\n", opened.status().message.c_str());
     return 2;
   }
+  std::unique_ptr<NcursesTerminal> terminal = std::move(*opened);
   SetEndSignalCleanup(RemoveAllTempFiles);
   if (!speaker) speaker = std::make_unique<BellSpeaker>(*terminal);
 
