@@ -5,7 +5,8 @@
 
 namespace installer {
 
-HeadlessTerminal::HeadlessTerminal(std::vector<Key> script, bool colour) : script_(std::move(script)), colour_(colour) {}
+HeadlessTerminal::HeadlessTerminal(std::vector<Key> script, bool colour)
+    : script_(std::move(script)), colour_(colour) {}
 
 void HeadlessTerminal::Present(const Screen& screen) { presented_ = screen; }
 
