@@ -124,20 +124,29 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// Whose a new file is to be, and its permissions.
+struct Ownership {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
 // Gives a new file (still of mode 0600) the owner and then the mode it is
 // to have. Only root can give a file to another user, and a user only to a
 // group of his own: where the group cannot be given, the group's permissions
 // go, so that the file is never open to more users than it was meant for.
 // The file then belongs to the user running BLSETUP, as an editor leaves it.
-int GiveOwnerAndMode(int fd, mode_t mode, uid_t uid, gid_t gid) {
+int GiveOwnerAndMode(int fd, Ownership wanted) {
+  mode_t mode = wanted.mode;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
-  if (st.st_uid != uid || st.st_gid != gid) {
-    if (::fchown(fd, uid, gid) != 0 && st.st_gid != gid && ::fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
+  if (st.st_uid != wanted.uid || st.st_gid != wanted.gid) {
+    if (::fchown(fd, wanted.uid, wanted.gid) != 0 && st.st_gid != wanted.gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), wanted.gid) != 0) {
       mode &= ~static_cast<mode_t>(S_IRWXG);
     }
     if (::fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
-    if (st.st_gid != gid) mode &= ~static_cast<mode_t>(S_IRWXG);
+    if (st.st_gid != wanted.gid) mode &= ~static_cast<mode_t>(S_IRWXG);
   }
   return ::fchmod(fd, mode) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
 }
@@ -360,21 +369,19 @@ DosPending HostFileService::CreateBeside(const std::string& dos_path, DosFile& s
   if (auto* host_source = dynamic_cast<HostFile*>(&source)) {
     if (int e = host_source->Stat(&from); e != 0) return DosFailure(e);
   }
-  mode_t mode = 0;
-  uid_t uid = ::geteuid();
-  gid_t gid = ::getegid();
+  Ownership wanted{.mode = 0, .uid = ::geteuid(), .gid = ::getegid()};
   // A copy is the installer's own file to write again, as a DOS copy lost the
   // read-only attribute: the owner may always write it.
   if (permissions == CopyPermissions::kLikeSource) {
-    mode = (from.st_mode & 0777) | S_IWUSR;
-    uid = from.st_uid;
-    gid = from.st_gid;
+    wanted.mode = (from.st_mode & 0777) | S_IWUSR;
+    wanted.uid = from.st_uid;
+    wanted.gid = from.st_gid;
   } else if (target.exists) {
-    mode = target.st.st_mode & 07777;
-    uid = target.st.st_uid;
-    gid = target.st.st_gid;
+    wanted.mode = target.st.st_mode & 07777;
+    wanted.uid = target.st.st_uid;
+    wanted.gid = target.st.st_gid;
   } else {
-    mode = ((from.st_mode & 0777) | S_IWUSR) & ~CurrentUmask();
+    wanted.mode = ((from.st_mode & 0777) | S_IWUSR) & ~CurrentUmask();
   }
 
   hostio::Result<TempFile> temp = CreateTempFileIn(target.entry.dir.get());
@@ -386,9 +393,9 @@ DosPending HostFileService::CreateBeside(const std::string& dos_path, DosFile& s
   if (!target.exists && permissions == CopyPermissions::kLikeCp) {
     struct stat made {};
     if (::fstat(temp_fd, &made) != 0) return DosFailure(DosErrorFromErrno(errno));
-    gid = made.st_gid;
+    wanted.gid = made.st_gid;
   }
-  if (int e = GiveOwnerAndMode(temp_fd, mode, uid, gid); e != 0) return DosFailure(e);
+  if (int e = GiveOwnerAndMode(temp_fd, wanted); e != 0) return DosFailure(e);
   return DosPending(std::move(pending));
 }
 
@@ -396,13 +403,11 @@ int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const st
   hostio::Result<HeldTarget> held = HoldTarget(map_.Resolve(dos_path));
   if (!held.ok()) return held.status().code;
   HeldTarget& target = *held;
-  mode_t mode = 0666 & ~CurrentUmask();
-  uid_t uid = ::geteuid();
-  gid_t gid = ::getegid();
+  Ownership wanted{.mode = 0666 & ~CurrentUmask(), .uid = ::geteuid(), .gid = ::getegid()};
   if (target.exists) {
-    mode = target.st.st_mode & 07777;
-    uid = target.st.st_uid;
-    gid = target.st.st_gid;
+    wanted.mode = target.st.st_mode & 07777;
+    wanted.uid = target.st.st_uid;
+    wanted.gid = target.st.st_gid;
   }
   hostio::Result<TempFile> temp = CreateTempFileIn(target.entry.dir.get());
   if (!temp.ok()) return DosErrorFromErrno(temp.status().code);
@@ -412,9 +417,9 @@ int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const st
   if (!target.exists) {
     struct stat made {};
     if (::fstat(temp_fd, &made) != 0) return DosErrorFromErrno(errno);
-    gid = made.st_gid;
+    wanted.gid = made.st_gid;
   }
-  if (int e = GiveOwnerAndMode(temp_fd, mode, uid, gid); e != 0) return e;
+  if (int e = GiveOwnerAndMode(temp_fd, wanted); e != 0) return e;
   DosIo io = pending.WriteAt(0, content);
   if (io.count != content.size()) return io.dos_error != 0 ? io.dos_error : dos_error::kDiskFull;
   if (int e = pending.Flush(); e != 0) return e;

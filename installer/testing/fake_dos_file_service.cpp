@@ -88,7 +88,7 @@ class FakePendingFile final : public PendingFile {
   bool committed_ = false;
 };
 
-void FakeDosFileService::AddFile(const std::string& dos_path, const std::string& content) {
+void FakeDosFileService::AddFile(const std::string& dos_path, std::string_view content) {
   auto entry = std::make_shared<Entry>();
   entry->bytes.assign(content.begin(), content.end());
   entries_[Key(dos_path)] = entry;
@@ -193,7 +193,7 @@ int FakeDosFileService::ReplaceFile(const std::string& dos_path, std::span<const
   // The new file is written beside the old one, so the disk needs room for both.
   if (disk_free && content.size() > *disk_free) return dos_error::kDiskFull;
   if (disk_free) *disk_free = *disk_free - content.size() + (old ? old->bytes.size() : 0);
-  AddFile(dos_path, std::string(content.begin(), content.end()));
+  AddFile(dos_path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
   return 0;
 }
 
