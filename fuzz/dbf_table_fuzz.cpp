@@ -15,6 +15,7 @@
 #include "installer/files/install_plan.h"
 #include "installer/files/work_area.h"
 #include "installer/testing/fake_dos_file_service.h"
+#include "installer/testing/fixed_calendar.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 namespace installer {
 namespace {
 
-constexpr Attribute kBoxColour = 0x4F;        // W+/R
-constexpr Attribute kHighlightColour = 0x1F;  // W+/B
-constexpr Attribute kMonoBoxColour = 0x70;    // N/W
+constexpr Attribute kBoxColour = 0x4F;            // W+/R
+constexpr Attribute kHighlightColour = 0x1F;      // W+/B
+constexpr Attribute kMonoBoxColour = 0x70;        // N/W
 constexpr Attribute kMonoHighlightColour = 0x0F;  // W+/N
 
 template <typename T>
@@ -21,10 +21,18 @@ int Length(const T& s) {
   return static_cast<int>(s.size());
 }
 
+// How much of a message the box holds: characters a line, and lines.
+struct TextRoom {
+  int width;
+  int lines;
+};
+
 // The message lines as the box holds them: up to the next ";" when that
 // fits, else the rest when it fits, else up to and including the last blank
-// within the limit.
-std::vector<std::string> BreakLines(std::string_view text, int limit, int max_lines) {
+// within the width.
+std::vector<std::string> BreakLines(std::string_view text, TextRoom room) {
+  const int limit = room.width;
+  const int max_lines = room.lines;
   std::vector<std::string> lines;
   while (!text.empty() && Length(lines) < max_lines) {
     const auto semi = text.find(';');
@@ -48,8 +56,8 @@ std::vector<std::string> BreakLines(std::string_view text, int limit, int max_li
 }  // namespace
 
 std::string ErrorMessage(const ErrorInfo& info) {
-  std::string message = "Error " + info.serviceName + "/" + std::to_string(info.serviceCode) + "  " +
-                        std::string(info.description());
+  std::string message =
+      "Error " + info.serviceName + "/" + std::to_string(info.serviceCode) + "  " + std::string(info.description());
   if (!info.fileName.empty()) {
     message += ": " + info.fileName;
   } else if (!info.operation.empty()) {
@@ -109,7 +117,7 @@ AlertLayout LayoutAlert(std::string_view text, const std::vector<std::string>& o
   layout.top = (Screen::kRows - layout.height) / 2;
   layout.left = (Screen::kCols - layout.width) / 2;
 
-  layout.lines = BreakLines(text, layout.width - 3, layout.height - 3);
+  layout.lines = BreakLines(text, {.width = layout.width - 3, .lines = layout.height - 3});
   for (const auto& line : layout.lines) layout.line_cols.push_back((layout.width - Length(line) + 1) / 2);
   int col = (layout.width - options_width + 4) / 2;
   for (const auto& option : options) {
@@ -148,7 +156,7 @@ int ErrorHandler::errorAlert(std::string_view text, const std::vector<std::strin
   const CursorShape cursor_before = screen.cursor_shape();
   const int bottom = layout.top + layout.height - 1;
   const int right = layout.left + layout.width - 1;
-  screen.Fill(layout.top, layout.left, bottom, right, box);
+  screen.Fill({.top = layout.top, .left = layout.left, .bottom = bottom, .right = right}, box);
   screen.Frame(layout.top, layout.left, bottom, right, FrameStyle::kSingle, box);
   for (size_t i = 0; i < layout.lines.size(); ++i) {
     screen.Put(layout.top + 1 + static_cast<int>(i), layout.left + layout.line_cols[i], layout.lines[i], box);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/screen/headless_terminal.h"
+#include "installer/testing/headless_terminal.h"
 #include "installer/testing/screen_test_support.h"
 
 namespace installer {

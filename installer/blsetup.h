@@ -46,20 +46,6 @@ class Stages {
   virtual void Completion(Installation& run) = 0;
 };
 
-// Stages that do nothing: the main line alone.
-class EmptyStages final : public Stages {
- public:
-  void CloseTables(Installation&) override {}
-  void DistributionCheck(Installation&) override {}
-  void CopyQuestion(Installation&) override {}
-  void AbortScreen(Installation&) override {}
-  void CopyFiles(Installation&) override {}
-  void DefaultsDialogue(Installation&) override {}
-  void UpdateConfiguration(Installation&) override {}
-  void StartupFile(Installation&) override {}
-  void Completion(Installation&) override {}
-};
-
 // Runs BLSETUP from start-up to one of its ends and returns the exit code
 // (0: every end of the installer's own; the alert's Quit ends the program
 // with 1 without returning). The terminal is given back before it returns.

@@ -11,18 +11,19 @@
 #include <string>
 
 #include "hostio/command_line.h"
-#include "hostio/speaker.h"
 #include "hostio/host/speakers.h"
+#include "hostio/speaker.h"
 #include "installer/alert.h"
 #include "installer/blsetup.h"
 #include "installer/call_trace.h"
-#include "installer/files/drive_map.h"
-#include "installer/files/host_file_service.h"
-#include "installer/files/host_temp_files.h"
 #include "installer/files/install_plan.h"
+#include "installer/host/bell_speaker.h"
+#include "installer/host/drive_map.h"
+#include "installer/host/host_calendar.h"
+#include "installer/host/host_file_service.h"
+#include "installer/host/host_temp_files.h"
+#include "installer/host/ncurses_terminal.h"
 #include "installer/install_stages.h"
-#include "installer/screen/bell_speaker.h"
-#include "installer/screen/terminal_ncurses.h"
 #include "installer/screen/ui.h"
 
 namespace {
@@ -63,12 +64,13 @@ int main(int argc, char** argv) {
   const std::string setting = setting_env ? setting_env : "";
   // Without a device "auto" gives nothing: the tones become the terminal's
   // bell rather than silence.
-  hostio::Result<std::unique_ptr<hostio::Speaker>> opened = hostio::OpenSpeaker(setting, hostio::NoSpeakerFound::kNothing);
-  if (!opened.ok()) {
-    std::fprintf(stderr, "blsetup: %s\n", opened.status().message.c_str());
+  hostio::Result<std::unique_ptr<hostio::Speaker>> speaker_opened =
+      hostio::OpenSpeaker(setting, hostio::NoSpeakerFound::kNothing);
+  if (!speaker_opened.ok()) {
+    std::fprintf(stderr, "blsetup: %s\n", speaker_opened.status().message.c_str());
     return 2;
   }
-  std::unique_ptr<hostio::Speaker> speaker = std::move(opened).value();
+  std::unique_ptr<hostio::Speaker> speaker = std::move(speaker_opened).value();
 
   // The distribution is the current directory; C: is DOS_DRIVE_C or the
   // default under the user's data directory.
@@ -88,12 +90,12 @@ int main(int argc, char** argv) {
   // A write past a file size limit is a full disk to the installer, not the end of it.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  hostio::Status status;
-  std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::Open(&status);
-  if (!terminal) {
-    std::fprintf(stderr, "blsetup: %s\n", status.message.c_str());
+  hostio::Result<std::unique_ptr<NcursesTerminal>> terminal_opened = NcursesTerminal::Open();
+  if (!terminal_opened.ok()) {
+    std::fprintf(stderr, "blsetup: %s\n", terminal_opened.status().message.c_str());
     return 2;
   }
+  std::unique_ptr<NcursesTerminal> terminal = std::move(*terminal_opened);
   SetEndSignalCleanup(RemoveAllTempFiles);
   if (!speaker) speaker = std::make_unique<BellSpeaker>(*terminal);
 

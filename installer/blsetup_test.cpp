@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/screen/headless_terminal.h"
+#include "installer/testing/headless_terminal.h"
 #include "installer/testing/screen_test_support.h"
 
 namespace installer {

@@ -5,10 +5,11 @@
 
 #include "installer/files/install_plan.h"
 #include "installer/files/startup_file.h"
-#include "installer/screen/headless_terminal.h"
 #include "installer/testing/dbf_builder.h"
 #include "installer/testing/fake_dos_file_service.h"
+#include "installer/testing/fixed_calendar.h"
 #include "installer/testing/golden_screen.h"
+#include "installer/testing/headless_terminal.h"
 #include "installer/testing/screen_test_support.h"
 
 namespace installer {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/files/drive_map.h"
 #include "installer/files/file_copy.h"
-#include "installer/files/host_file_service.h"
+#include "installer/host/drive_map.h"
+#include "installer/host/host_file_service.h"
 
 extern char** environ;
 
@@ -34,8 +34,8 @@ using Clock = std::chrono::steady_clock;
 class FailingSink final : public installer::ErrorSink {
  public:
   installer::Recovery Raise(const installer::ErrorInfo& e) override {
-    std::fprintf(stderr, "blsetup_copy_bench: copy failed: code %d, DOS error %d, %s\n", static_cast<int>(e.genericCode),
-                 e.dosError, e.fileName.c_str());
+    std::fprintf(stderr, "blsetup_copy_bench: copy failed: code %d, DOS error %d, %s\n",
+                 static_cast<int>(e.genericCode), e.dosError, e.fileName.c_str());
     std::exit(1);
   }
 };

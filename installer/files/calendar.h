@@ -1,6 +1,7 @@
 #pragma once
 // Today's date, for the last-update date a table carries in its header.
-// HostCalendar reads the local clock; tests give a fixed date.
+// HostCalendar (installer/host/host_calendar.h) reads the local clock; tests
+// give a fixed date (installer/testing/fixed_calendar.h).
 
 namespace installer {
 
@@ -14,20 +15,6 @@ class Calendar {
  public:
   virtual ~Calendar() = default;
   virtual DosDate Today() = 0;
-};
-
-class HostCalendar final : public Calendar {
- public:
-  DosDate Today() override;
-};
-
-class FixedCalendar final : public Calendar {
- public:
-  explicit FixedCalendar(DosDate date) : date_(date) {}
-  DosDate Today() override { return date_; }
-
- private:
-  DosDate date_;
 };
 
 }  // namespace installer

@@ -45,9 +45,9 @@ std::string DbfTable::MemoPath(const std::string& dos_path) {
 DbfTable::Opened DbfTable::Open(DosFileService& files, const std::string& dos_path) {
   Opened result;
   DosOpen opened = files.Open(dos_path, OpenMode::kReadWrite, Sharing::kExclusive);
-  if (!opened.file) {
+  if (!opened.ok()) {
     result.failure = Failure::kOpen;
-    result.dos_error = opened.dos_error;
+    result.dos_error = opened.status().code;
     result.file_name = dos_path;
     return result;
   }
@@ -58,7 +58,7 @@ DbfTable::Opened DbfTable::Open(DosFileService& files, const std::string& dos_pa
   };
 
   std::unique_ptr<DbfTable> table(new DbfTable());
-  table->file_ = std::move(opened.file);
+  table->file_ = std::move(*opened);
   DosFile& file = *table->file_;
   std::array<std::uint8_t, kHeaderBytes> header{};
   if (file.ReadAt(0, header).count != header.size()) return bad(Failure::kBadHeader, dos_path);
@@ -115,13 +115,13 @@ DbfTable::Opened DbfTable::Open(DosFileService& files, const std::string& dos_pa
   if (header[0] == kVersionWithMemo) {
     std::string memo_path = MemoPath(dos_path);
     DosOpen memo = files.Open(memo_path, OpenMode::kReadWrite, Sharing::kExclusive);
-    if (!memo.file) {
+    if (!memo.ok()) {
       result.failure = Failure::kMemoOpen;
-      result.dos_error = memo.dos_error;
+      result.dos_error = memo.status().code;
       result.file_name = memo_path;
       return result;
     }
-    table->memo_ = std::move(memo.file);
+    table->memo_ = std::move(*memo);
   }
   result.table = std::move(table);
   return result;

@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "installer/files/host_file_service.h"
 #include "installer/files/work_area.h"
+#include "installer/host/host_file_service.h"
+#include "installer/testing/fixed_calendar.h"
 #include "installer/testing/recording_error_sink.h"
 #include "installer/testing/temp_dir.h"
 

@@ -1,9 +1,14 @@
 #include "installer/files/dos_file_service.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace installer {
+
+hostio::Status DosFailure(int dos_error) {
+  return hostio::Status::Error(dos_error, "DOS error " + std::to_string(dos_error));
+}
 
 DosCopyIo DosFile::CopyFrom(DosFile& source, std::uint64_t offset, std::size_t count) {
   constexpr std::size_t kBufferBytes = std::size_t{1} << 20;

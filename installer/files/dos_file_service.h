@@ -11,6 +11,9 @@
 #include <span>
 #include <string>
 
+#include "hostio/result.h"
+#include "hostio/status.h"
+
 namespace installer {
 
 // DOS error numbers (INT 21h) that the installer's file steps can report.
@@ -95,15 +98,12 @@ enum class CopyPermissions {
   // Either way the copy's owner may write it: a copy was never read-only.
 };
 
-struct DosPending {
-  std::unique_ptr<PendingFile> file;  // null when the create failed
-  int dos_error = dos_error::kNone;
-};
+// An open file, or the DOS error (the Status's code) that kept it closed.
+using DosOpen = hostio::Result<std::unique_ptr<DosFile>>;
+using DosPending = hostio::Result<std::unique_ptr<PendingFile>>;
 
-struct DosOpen {
-  std::unique_ptr<DosFile> file;  // null when the open failed
-  int dos_error = dos_error::kNone;
-};
+// The failure of an open with DOS error number `dos_error` (not 0).
+hostio::Status DosFailure(int dos_error);
 
 class DosFileService {
  public:

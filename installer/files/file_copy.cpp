@@ -35,29 +35,29 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
   // writing the file while reading it would destroy it.
   if (files.SameFile(source, target)) return CopyOutcome::kInPlace;
 
-  DosOpen in;
-  for (;;) {
-    in = files.Open(source, OpenMode::kRead, Sharing::kShared);
-    if (in.file) break;
+  DosOpen in = files.Open(source, OpenMode::kRead, Sharing::kShared);
+  while (!in.ok()) {
     // A source held by another program comes back as Default without an alert.
-    if (sink.Raise(CopyError(GenericCode::kOpenError, 2012, in.dos_error, source)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(GenericCode::kOpenError, 2012, in.status().code, source)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
+    in = files.Open(source, OpenMode::kRead, Sharing::kShared);
   }
-  DosPending out;
-  for (;;) {
-    out = files.CreateBeside(target, *in.file, permissions);
-    if (out.file) break;
-    if (sink.Raise(CopyError(GenericCode::kCreateError, 2012, out.dos_error, target)) == Recovery::kDefault) {
+  DosFile& from = **in;
+  DosPending out = files.CreateBeside(target, from, permissions);
+  while (!out.ok()) {
+    if (sink.Raise(CopyError(GenericCode::kCreateError, 2012, out.status().code, target)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
+    out = files.CreateBeside(target, from, permissions);
   }
+  PendingFile& to = **out;
 
   std::uint64_t offset = 0;
   for (bool ended = false; !ended;) {
     std::size_t done = 0;
     while (done < kCopyBlockBytes) {
-      DosCopyIo io = out.file->CopyFrom(*in.file, offset + done, kCopyBlockBytes - done);
+      DosCopyIo io = to.CopyFrom(from, offset + done, kCopyBlockBytes - done);
       done += io.count;
       if (io.read_failed) {
         // Nothing of the target is touched yet: giving up keeps it whole.
@@ -73,19 +73,19 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
       if (done == kCopyBlockBytes) break;
       if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, io.dos_error, target)) == Recovery::kDefault) {
         // Copying stops and the partly written target stays.
-        PutInPlace(*out.file, sink, target);
+        PutInPlace(to, sink, target);
         return CopyOutcome::kGivenUp;
       }
     }
     offset += done;
   }
-  while (int e = out.file->Flush()) {
+  while (int e = to.Flush()) {
     if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) {
-      PutInPlace(*out.file, sink, target);
+      PutInPlace(to, sink, target);
       return CopyOutcome::kGivenUp;
     }
   }
-  return PutInPlace(*out.file, sink, target) ? CopyOutcome::kCopied : CopyOutcome::kGivenUp;
+  return PutInPlace(to, sink, target) ? CopyOutcome::kCopied : CopyOutcome::kGivenUp;
 }
 
 }  // namespace installer

@@ -11,9 +11,9 @@ namespace installer {
 TextRead ReadTextFile(DosFileService& files, const std::string& dos_path) {
   TextRead result;
   DosOpen opened = files.Open(dos_path, OpenMode::kRead, Sharing::kShared);
-  if (!opened.file) {
+  if (!opened.ok()) {
     result.generic_code = GenericCode::kOpenError;
-    result.dos_error = opened.dos_error;
+    result.dos_error = opened.status().code;
     return result;
   }
   // Read to the end rather than trust a size: a size that could not be
@@ -21,7 +21,7 @@ TextRead ReadTextFile(DosFileService& files, const std::string& dos_path) {
   // limit tell whether the file ended within the limit's last byte, where a
   // final mark may be dropped.
   std::vector<std::uint8_t> bytes(kTextLimit + 2);
-  DosIo io = opened.file->ReadAt(0, bytes);
+  DosIo io = (*opened)->ReadAt(0, bytes);
   if (io.dos_error != 0) {
     result.generic_code = GenericCode::kReadError;
     result.dos_error = io.dos_error;

@@ -4,6 +4,7 @@
 
 #include "installer/testing/dbf_builder.h"
 #include "installer/testing/fake_dos_file_service.h"
+#include "installer/testing/fixed_calendar.h"
 #include "installer/testing/recording_error_sink.h"
 
 namespace installer {

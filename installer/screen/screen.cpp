@@ -8,11 +8,11 @@
 
 namespace installer {
 
-void Screen::Fill(int top, int left, int bottom, int right, Attribute attr) {
-  top = std::max(top, 0);
-  left = std::max(left, 0);
-  bottom = std::min(bottom, kRows - 1);
-  right = std::min(right, kCols - 1);
+void Screen::Fill(const Region& region, Attribute attr) {
+  const int top = std::max(region.top, 0);
+  const int left = std::max(region.left, 0);
+  const int bottom = std::min(region.bottom, kRows - 1);
+  const int right = std::min(region.right, kCols - 1);
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) at(r, c) = Cell{' ', attr};
   }
@@ -50,7 +50,7 @@ void Screen::Frame(int top, int left, int bottom, int right, FrameStyle style, A
 
 void Screen::ScrollUp(Attribute attr) {
   std::copy(cells_.begin() + kCols, cells_.end(), cells_.begin());
-  Fill(kRows - 1, 0, kRows - 1, kCols - 1, attr);
+  Fill({.top = kRows - 1, .left = 0, .bottom = kRows - 1, .right = kCols - 1}, attr);
 }
 
 void Screen::MoveCursor(int row, int col) {

@@ -23,6 +23,14 @@ enum class CursorShape { kHidden, kUnderline, kBlock };
 
 enum class FrameStyle { kSingle, kDouble };
 
+// A rectangle of the screen, its edges included.
+struct Region {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
 class Screen {
  public:
   static constexpr int kRows = 25;
@@ -31,8 +39,8 @@ class Screen {
   const Cell& at(int row, int col) const { return cells_[Index(row, col)]; }
   Cell& at(int row, int col) { return cells_[Index(row, col)]; }
 
-  // The rectangle to blanks in `attr` (clipped to the screen).
-  void Fill(int top, int left, int bottom, int right, Attribute attr);
+  // The region to blanks in `attr` (clipped to the screen).
+  void Fill(const Region& region, Attribute attr);
   // `text` from (row, col) in `attr`, clipped at the right edge: nothing wraps.
   void Put(int row, int col, std::string_view text, Attribute attr);
   // The outline of the rectangle, in the PC's order of frame characters.

@@ -1,7 +1,8 @@
 #include "installer/screen/screen.h"
-#include "installer/testing/screen_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include "installer/testing/screen_test_support.h"
 
 namespace installer {
 namespace {
@@ -44,7 +45,7 @@ TEST(ScreenTest, ScrollingMovesEveryRowUpAndBlanksTheLastOne) {
 
 TEST(ScreenTest, AttributesAreDumpedAsRunsPerRow) {
   Screen screen;
-  screen.Fill(0, 21, 0, 53, 0x1E);
+  screen.Fill({.top = 0, .left = 21, .bottom = 0, .right = 53}, 0x1E);
   EXPECT_EQ(screen.AttributesToString().substr(0, 26), "00: 07x21 1Ex33 07x26\n01: ");
 }
 

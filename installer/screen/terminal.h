@@ -2,9 +2,9 @@
 // The user's terminal as BLSETUP needs it: show the text screen, deliver
 // keys, ring the bell, and give the terminal back at the end.
 //
-// Backends: NcursesTerminal (terminal_ncurses.h) draws on the real terminal;
-// HeadlessTerminal (headless_terminal.h) keeps the presented screens and
-// plays a script of keys, for tests.
+// Backends: NcursesTerminal (installer/host/ncurses_terminal.h) draws on the
+// real terminal; HeadlessTerminal (installer/testing/headless_terminal.h)
+// keeps the presented screens and plays a script of keys, for tests.
 
 #include <chrono>
 #include <optional>

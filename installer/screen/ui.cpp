@@ -16,13 +16,13 @@ void Ui::Present() {
 }
 
 void Ui::Clear() {
-  screen_.Fill(0, 0, Screen::kRows - 1, Screen::kCols - 1, colour_.text);
+  screen_.Fill({.top = 0, .left = 0, .bottom = Screen::kRows - 1, .right = Screen::kCols - 1}, colour_.text);
   screen_.MoveCursor(0, 0);
   Present();
 }
 
 void Ui::ClearRegion(int top, int left, int bottom, int right) {
-  screen_.Fill(top, left, bottom, right, colour_.text);
+  screen_.Fill({.top = top, .left = left, .bottom = bottom, .right = right}, colour_.text);
   screen_.MoveCursor(top, left);
   Present();
 }
@@ -92,7 +92,8 @@ Key Ui::Read() {
       if (exit == FieldExit::kStay) continue;
 
       const bool last = index + 1 == fields.size();
-      const bool leaves = exit == FieldExit::kEndRead || (exit == FieldExit::kNext && (!last || key.code == KeyCode::kEnter)) ||
+      const bool leaves = exit == FieldExit::kEndRead ||
+                          (exit == FieldExit::kNext && (!last || key.code == KeyCode::kEnter)) ||
                           (exit == FieldExit::kPrevious && index > 0) || (exit == FieldExit::kFirst && index > 0);
       if (!leaves) continue;
       if (field.condition && !field.condition(editor.text())) continue;
@@ -144,6 +145,7 @@ std::optional<Key> Ui::WaitKey(int seconds) {
   return terminal_.ReadKey(std::chrono::seconds(seconds));
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the TONE statement's own pair, in its order
 void Ui::Tone(int freq_hz, int ticks) {
   Present();
   // The PC's timer ticks 18.2 times a second.
@@ -165,7 +167,8 @@ void Ui::TitleBlock(std::string_view heading) {
 void Ui::AskYesNo(int row, int col, std::string_view prompt, std::string* answer, bool only_yes_no) {
   SetColour("W+/N");
   Say(row, col, prompt);
-  Field(row, col + static_cast<int>(prompt.size()) + 1, answer, "!", only_yes_no ? AcceptanceCondition(IsYesOrNo) : nullptr);
+  Field(row, col + static_cast<int>(prompt.size()) + 1, answer, "!",
+        only_yes_no ? AcceptanceCondition(IsYesOrNo) : nullptr);
   Read();
   SetDefaultColour();
 }

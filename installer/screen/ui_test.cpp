@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "installer/screen/headless_terminal.h"
+#include "installer/testing/headless_terminal.h"
 #include "installer/testing/screen_test_support.h"
 
 namespace installer {
@@ -107,8 +107,13 @@ TEST_F(UiTest, AnAcceptanceConditionAppliesAgainWhenUpReturnsToTheField) {
   // COM port, then dial prefix; Up from the prefix goes back to the port,
   // where 3 cannot be left by Enter, Down or Tab.
   const Key up = Key::Of(KeyCode::kUp);
-  Start(Script({{kEnter, up}, Typed("3"), {kEnter, Key::Of(KeyCode::kDown), Key::Of(KeyCode::kTab)}, Typed("1"),
-                {kEnter}, Typed("9"), {kEnter}}));
+  Start(Script({{kEnter, up},
+                Typed("3"),
+                {kEnter, Key::Of(KeyCode::kDown), Key::Of(KeyCode::kTab)},
+                Typed("1"),
+                {kEnter},
+                Typed("9"),
+                {kEnter}}));
   std::string port = "2";
   std::string prefix = "  ";
   auto one_or_two = [](const std::string& text) { return text == "1" || text == "2"; };
@@ -142,11 +147,11 @@ TEST_F(UiTest, KeysThatEndTheReadAtOnceAndOnesThatDoNot) {
        "a   ", "    "},
       {"Down on the last field stays", Script({{kEnter, Key::Of(KeyCode::kDown)}, Typed("b"), {kEnter}}),
        KeyCode::kEnter, "    ", "b   "},
-      {"Ctrl-Home goes to the first field", Script({{kEnter}, Typed("b"), {Key::Of(KeyCode::kCtrlHome)}, Typed("a"),
-                                                    {kEnter, kEnter}}),
-       KeyCode::kEnter, "a   ", "b   "},
-      {"Shift-Tab goes back", Script({{kEnter, Key::Of(KeyCode::kShiftTab)}, Typed("a"), {Key::Of(KeyCode::kTab)},
-                                      Typed("b"), {kEnter}}),
+      {"Ctrl-Home goes to the first field",
+       Script({{kEnter}, Typed("b"), {Key::Of(KeyCode::kCtrlHome)}, Typed("a"), {kEnter, kEnter}}), KeyCode::kEnter,
+       "a   ", "b   "},
+      {"Shift-Tab goes back",
+       Script({{kEnter, Key::Of(KeyCode::kShiftTab)}, Typed("a"), {Key::Of(KeyCode::kTab)}, Typed("b"), {kEnter}}),
        KeyCode::kEnter, "a   ", "b   "},
   };
   for (const auto& c : cases) {

@@ -7,9 +7,8 @@ namespace {
 
 std::string Key(const std::string& dos_path) {
   std::string key = dos_path;
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) {
-    return c == '/' ? '\\' : static_cast<char>(std::toupper(c));
-  });
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return c == '/' ? '\\' : static_cast<char>(std::toupper(c)); });
   return key;
 }
 
@@ -53,7 +52,9 @@ class FakeFile final : public DosFile {
 class FakePendingFile final : public PendingFile {
  public:
   FakePendingFile(FakeDosFileService* service, std::string key)
-      : entry_(std::make_shared<FakeDosFileService::Entry>()), file_(entry_, service), service_(service),
+      : entry_(std::make_shared<FakeDosFileService::Entry>()),
+        file_(entry_, service),
+        service_(service),
         key_(std::move(key)) {
     ++service_->pending_copies;
   }
@@ -87,7 +88,7 @@ class FakePendingFile final : public PendingFile {
   bool committed_ = false;
 };
 
-void FakeDosFileService::AddFile(const std::string& dos_path, const std::string& content) {
+void FakeDosFileService::AddFile(const std::string& dos_path, std::string_view content) {
   auto entry = std::make_shared<Entry>();
   entry->bytes.assign(content.begin(), content.end());
   entries_[Key(dos_path)] = entry;
@@ -144,27 +145,27 @@ int FakeDosFileService::MakeDirectory(const std::string& dos_path) {
 
 DosOpen FakeDosFileService::Open(const std::string& dos_path, OpenMode mode, Sharing) {
   calls.push_back("open " + dos_path);
-  if (auto it = open_errors.find(dos_path); it != open_errors.end()) return {nullptr, it->second};
-  if (int e = ParentError(Key(dos_path)); e != 0) return {nullptr, e};
+  if (auto it = open_errors.find(dos_path); it != open_errors.end()) return DosFailure(it->second);
+  if (int e = ParentError(Key(dos_path)); e != 0) return DosFailure(e);
   auto it = entries_.find(Key(dos_path));
-  if (it == entries_.end()) return {nullptr, dos_error::kFileNotFound};
-  if (it->second->directory) return {nullptr, dos_error::kAccessDenied};
-  if (mode == OpenMode::kReadWrite && it->second->read_only) return {nullptr, dos_error::kAccessDenied};
-  if (it->second->held_by_other) return {nullptr, dos_error::kSharingViolation};
-  return {std::make_unique<FakeFile>(it->second, this), 0};
+  if (it == entries_.end()) return DosFailure(dos_error::kFileNotFound);
+  if (it->second->directory) return DosFailure(dos_error::kAccessDenied);
+  if (mode == OpenMode::kReadWrite && it->second->read_only) return DosFailure(dos_error::kAccessDenied);
+  if (it->second->held_by_other) return DosFailure(dos_error::kSharingViolation);
+  return DosOpen(std::make_unique<FakeFile>(it->second, this));
 }
 
 DosOpen FakeDosFileService::Create(const std::string& dos_path) {
   calls.push_back("create " + dos_path);
-  if (auto it = open_errors.find(dos_path); it != open_errors.end()) return {nullptr, it->second};
-  if (int e = ParentError(Key(dos_path)); e != 0) return {nullptr, e};
+  if (auto it = open_errors.find(dos_path); it != open_errors.end()) return DosFailure(it->second);
+  if (int e = ParentError(Key(dos_path)); e != 0) return DosFailure(e);
   auto& slot = entries_[Key(dos_path)];
   if (!slot) slot = std::make_shared<Entry>();
-  if (slot->directory || slot->read_only) return {nullptr, dos_error::kAccessDenied};
-  if (slot->held_by_other) return {nullptr, dos_error::kSharingViolation};
+  if (slot->directory || slot->read_only) return DosFailure(dos_error::kAccessDenied);
+  if (slot->held_by_other) return DosFailure(dos_error::kSharingViolation);
   if (disk_free) *disk_free += slot->bytes.size();
   slot->bytes.clear();
-  return {std::make_unique<FakeFile>(slot, this), 0};
+  return DosOpen(std::make_unique<FakeFile>(slot, this));
 }
 
 bool FakeDosFileService::SameFile(const std::string& dos_path_a, const std::string& dos_path_b) {
@@ -173,13 +174,13 @@ bool FakeDosFileService::SameFile(const std::string& dos_path_a, const std::stri
 
 DosPending FakeDosFileService::CreateBeside(const std::string& dos_path, DosFile&, CopyPermissions) {
   calls.push_back("create " + dos_path);
-  if (auto it = open_errors.find(dos_path); it != open_errors.end()) return {nullptr, it->second};
-  if (int e = ParentError(Key(dos_path)); e != 0) return {nullptr, e};
+  if (auto it = open_errors.find(dos_path); it != open_errors.end()) return DosFailure(it->second);
+  if (int e = ParentError(Key(dos_path)); e != 0) return DosFailure(e);
   if (Entry* old = Find(dos_path)) {
-    if (old->directory || old->read_only) return {nullptr, dos_error::kAccessDenied};
-    if (old->held_by_other) return {nullptr, dos_error::kSharingViolation};
+    if (old->directory || old->read_only) return DosFailure(dos_error::kAccessDenied);
+    if (old->held_by_other) return DosFailure(dos_error::kSharingViolation);
   }
-  return {std::make_unique<FakePendingFile>(this, Key(dos_path)), 0};
+  return DosPending(std::make_unique<FakePendingFile>(this, Key(dos_path)));
 }
 
 int FakeDosFileService::ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) {
@@ -192,7 +193,7 @@ int FakeDosFileService::ReplaceFile(const std::string& dos_path, std::span<const
   // The new file is written beside the old one, so the disk needs room for both.
   if (disk_free && content.size() > *disk_free) return dos_error::kDiskFull;
   if (disk_free) *disk_free = *disk_free - content.size() + (old ? old->bytes.size() : 0);
-  AddFile(dos_path, std::string(content.begin(), content.end()));
+  AddFile(dos_path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/files/dos_file_service.h"
@@ -26,7 +27,7 @@ class FakeDosFileService final : public DosFileService {
     bool held_by_other = false;  // another program holds a lock on it
   };
 
-  void AddFile(const std::string& dos_path, const std::string& content);
+  void AddFile(const std::string& dos_path, std::string_view content);
   void AddDirectory(const std::string& dos_path);
   void Remove(const std::string& dos_path);
   Entry* Find(const std::string& dos_path);

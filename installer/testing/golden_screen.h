@@ -23,9 +23,7 @@
 namespace installer {
 
 // The golden form of a screen: its text, a line "--", its attributes.
-inline std::string GoldenText(const Screen& screen) {
-  return screen.ToString() + "--\n" + screen.AttributesToString();
-}
+inline std::string GoldenText(const Screen& screen) { return screen.ToString() + "--\n" + screen.AttributesToString(); }
 
 inline std::vector<std::string> GoldenLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -24,9 +24,7 @@ inline std::string DumpLine(const std::string& dump, int row) {
 inline std::string Row(const Screen& screen, int row) { return DumpLine(screen.ToString(), row); }
 
 // The attribute dump's line for one row.
-inline std::string AttributeRow(const Screen& screen, int row) {
-  return DumpLine(screen.AttributesToString(), row);
-}
+inline std::string AttributeRow(const Screen& screen, int row) { return DumpLine(screen.AttributesToString(), row); }
 
 // The attribute dump's lines for rows first..last, each ending in '\n'.
 inline std::string AttributeRows(const Screen& screen, int first, int last) {

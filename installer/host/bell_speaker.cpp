@@ -1,4 +1,4 @@
-#include "installer/screen/bell_speaker.h"
+#include "installer/host/bell_speaker.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "installer/files/host_temp_files.h"
+#include "installer/host/host_temp_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,12 +51,14 @@ int Register(int dir_fd, const std::string& name) {
   return -1;
 }
 
-bool RandomName(std::string* name) {
+hostio::Result<std::string> RandomName() {
   std::array<unsigned char, kRandomLetters> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return false;
-  *name = kTempFilePrefix;
-  for (unsigned char b : bytes) *name += kNameLetters[b % kNameLetters.size()];
-  return true;
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    return hostio::Status::FromErrno("getrandom", errno);
+  }
+  std::string name = kTempFilePrefix;
+  for (unsigned char b : bytes) name += kNameLetters[b % kNameLetters.size()];
+  return name;
 }
 
 // Whether any process holds an fcntl record lock (of a process or of an
@@ -71,38 +73,35 @@ bool RecordLocked(int fd) {
 
 }  // namespace
 
-TempFile CreateTempFileIn(int dir_fd) {
+hostio::Result<TempFile> CreateTempFileIn(int dir_fd) {
   // A later run's sweep may take a file in the moment between its creation
   // and our lock, and unlink it; a name may be taken: then make another.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    std::string name;
-    if (!RandomName(&name)) return {};
-    const int fd = ::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    hostio::Result<std::string> name = RandomName();
+    if (!name.ok()) return name.status();
+    const int fd = ::openat(dir_fd, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return {};
-    const int slot = Register(dir_fd, name);
+    if (fd < 0) return hostio::Status::FromErrno("cannot make a temporary file", errno);
+    const int slot = Register(dir_fd, *name);
     if (slot < 0) {
       const int error = errno;
-      ::unlinkat(dir_fd, name.c_str(), 0);
+      ::unlinkat(dir_fd, name->c_str(), 0);
       ::close(fd);
-      errno = error;
-      return {};
+      return hostio::Status::FromErrno("cannot register a temporary file", error);
     }
-    TempFile temp{fd, name, slot};
+    TempFile temp{fd, *name, slot};
     struct stat st {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
       const int error = errno;
       RemoveTempFile(temp);
       ::close(fd);
-      errno = error;
-      return {};
+      return hostio::Status::FromErrno("cannot hold a temporary file", error);
     }
     if (st.st_nlink > 0) return temp;
     ForgetTempFile(temp);
     ::close(fd);
   }
-  errno = EEXIST;
-  return {};
+  return hostio::Status::FromErrno("cannot find a free temporary name", EEXIST);
 }
 
 void ForgetTempFile(const TempFile& temp) {

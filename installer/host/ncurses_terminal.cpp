@@ -1,6 +1,6 @@
 // The one file that talks to curses, termios and signal handlers: the real
 // Terminal backend of BLSETUP.
-#include "installer/screen/terminal_ncurses.h"
+#include "installer/host/ncurses_terminal.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -17,49 +17,48 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hostio/host/end_signals.h"
 #include "hostio/host/speakers.h"
 #include "installer/screen/cp437.h"
 
 namespace installer {
 namespace {
 
-// What a signal handler needs to give the terminal back: it may only use
-// async-signal-safe calls, so the bytes to write are prepared beforehand.
-struct termios g_saved_termios;
-bool g_have_termios = false;
-char g_restore_bytes[128];
-size_t g_restore_length = 0;
-int g_signal_pipe[2] = {-1, -1};
-void (*volatile g_end_signal_cleanup)() = nullptr;
+// What BLSETUP's own handlers reach (hostio keeps the terminal's settings).
+// A handler may only make async-signal-safe calls, so the bytes that leave
+// the alternate screen are prepared beforehand.
+struct SignalState {
+  void (*volatile cleanup)() = nullptr;  // SetEndSignalCleanup's: the hidden temporary files
+  char leave_screen[128] = {};
+  volatile std::sig_atomic_t leave_screen_length = 0;  // 0 once the terminal is given back
+  int resize_pipe[2] = {-1, -1};                       // SIGWINCH's note to ReadKey's poll
+};
+SignalState g_signals;
 
-void OnEndSignal(int sig) {
-  if (auto cleanup = g_end_signal_cleanup) cleanup();
+// The signals that end a run; a fault's among them, so that even then the
+// terminal is given back.
+constexpr std::initializer_list<int> kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+
+[[noreturn]] void EndRun(int sig) {
+  if (auto cleanup = g_signals.cleanup) cleanup();
   hostio::SilenceSpeakerNow();  // a PC speaker keeps a tone after the process is gone
-  if (g_restore_length > 0) {
-    ssize_t ignored = write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
+  if (const std::sig_atomic_t length = g_signals.leave_screen_length; length > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, g_signals.leave_screen, static_cast<size_t>(length));
     (void)ignored;
   }
-  if (g_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-  signal(sig, SIG_DFL);
-  raise(sig);
+  hostio::EndBySignal(sig);
 }
+
+void OnEndSignal(int sig) { EndRun(sig); }
 
 // The terminal is gone: end as a hang-up does, even where SIGHUP is blocked
 // or ignored, rather than poll a dead descriptor forever.
-[[noreturn]] void HangUp() {
-  sigset_t only_hangup;
-  sigemptyset(&only_hangup);
-  sigaddset(&only_hangup, SIGHUP);
-  signal(SIGHUP, OnEndSignal);
-  sigprocmask(SIG_UNBLOCK, &only_hangup, nullptr);
-  raise(SIGHUP);
-  _exit(128 + SIGHUP);
-}
+[[noreturn]] void HangUp() { EndRun(SIGHUP); }
 
 void OnResizeSignal(int) {
   const int saved_errno = errno;
   const char byte = 'W';
-  ssize_t ignored = write(g_signal_pipe[1], &byte, 1);
+  ssize_t ignored = write(g_signals.resize_pipe[1], &byte, 1);
   (void)ignored;
   errno = saved_errno;
 }
@@ -85,10 +84,10 @@ std::vector<KeySequence> TerminalKeySequences() {
   static constexpr struct {
     const char* cap;
     KeyCode code;
-  } kCaps[] = {{"kcuu1", KeyCode::kUp},     {"kcud1", KeyCode::kDown},     {"kcub1", KeyCode::kLeft},
-               {"kcuf1", KeyCode::kRight},  {"khome", KeyCode::kHome},     {"kend", KeyCode::kEnd},
-               {"kpp", KeyCode::kPgUp},     {"knp", KeyCode::kPgDn},       {"kich1", KeyCode::kIns},
-               {"kdch1", KeyCode::kDel},    {"kcbt", KeyCode::kShiftTab},  {"kHOM5", KeyCode::kCtrlHome},
+  } kCaps[] = {{"kcuu1", KeyCode::kUp},       {"kcud1", KeyCode::kDown},     {"kcub1", KeyCode::kLeft},
+               {"kcuf1", KeyCode::kRight},    {"khome", KeyCode::kHome},     {"kend", KeyCode::kEnd},
+               {"kpp", KeyCode::kPgUp},       {"knp", KeyCode::kPgDn},       {"kich1", KeyCode::kIns},
+               {"kdch1", KeyCode::kDel},      {"kcbt", KeyCode::kShiftTab},  {"kHOM5", KeyCode::kCtrlHome},
                {"kLFT5", KeyCode::kCtrlLeft}, {"kRIT5", KeyCode::kCtrlRight}};
   std::vector<KeySequence> sequences;
   for (const auto& cap : kCaps) {
@@ -100,49 +99,65 @@ std::vector<KeySequence> TerminalKeySequences() {
 
 chtype AcsFor(std::uint8_t byte) {
   switch (byte) {
-    case 0xDA: case 0xC9: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: return ACS_URCORNER;
-    case 0xC0: case 0xC8: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: return ACS_LRCORNER;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xB3: case 0xBA: return ACS_VLINE;
+    case 0xDA:
+    case 0xC9: return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB: return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8: return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC: return ACS_LRCORNER;
+    case 0xC4:
+    case 0xCD: return ACS_HLINE;
+    case 0xB3:
+    case 0xBA: return ACS_VLINE;
     default: return '?';
   }
 }
 
 }  // namespace
 
-std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(hostio::Status* status) {
+hostio::Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::Open() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *status = hostio::Status::Error(ENOTTY, "needs a terminal on standard input and output");
-    return nullptr;
+    return hostio::Status::Error(ENOTTY, "needs a terminal on standard input and output");
   }
   struct winsize size {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) {
-    *status = hostio::Status::FromErrno("cannot get the terminal's size", errno);
-    return nullptr;
+    return hostio::Status::FromErrno("cannot get the terminal's size", errno);
   }
   if (size.ws_col < Screen::kCols || size.ws_row < Screen::kRows) {
-    *status = hostio::Status::Error(
-        ERANGE, "needs a terminal of at least 80x25 characters; this one has " + std::to_string(size.ws_col) + "x" +
-                    std::to_string(size.ws_row));
-    return nullptr;
+    return hostio::Status::Error(ERANGE, "needs a terminal of at least 80x25 characters; this one has " +
+                                             std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row));
   }
   std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal());
-  if (!terminal->Start(status)) return nullptr;
+  if (hostio::Status started = terminal->Start(); !started.ok()) return started;
   return terminal;
 }
 
-bool NcursesTerminal::Start(hostio::Status* status) {
+hostio::Status NcursesTerminal::Start() {
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (const char* delay = std::getenv("ESCDELAY")) escape_delay_ms_ = std::max(1, std::atoi(delay));
 
-  g_have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
-  if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    *status = hostio::Status::FromErrno("cannot make a pipe", errno);
-    return false;
+  // The terminal as found: what every way out gives back, and its erase key.
+  struct termios found {};
+  const bool is_terminal = tcgetattr(STDIN_FILENO, &found) == 0;
+  hostio::SaveTerminal(STDIN_FILENO);
+  if (pipe2(g_signals.resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return hostio::Status::FromErrno("cannot make a pipe", errno);
   }
+  if (hostio::Status started = StartCurses(); !started.ok()) return started;
+  SetKeyboardMode();
+  SetUpColours();
+  decoder_ = std::make_unique<KeyDecoder>(TerminalKeySequences(), is_terminal ? found.c_cc[VERASE] : 0x7F);
+  PrepareLeaveScreen();
+  hostio::CatchUnlessIgnored(kEndSignals, OnEndSignal);
+  hostio::CatchUnlessIgnored({SIGWINCH}, OnResizeSignal, /*restart=*/true);
+  clearok(curscr, TRUE);
+  return hostio::Status::Ok();
+}
+
+hostio::Status NcursesTerminal::StartCurses() {
   // The size was checked on the terminal itself; LINES and COLUMNS in the
   // environment must not shrink the screen behind that check. (use_env(FALSE)
   // would also ignore the window's size.)
@@ -150,16 +165,17 @@ bool NcursesTerminal::Start(hostio::Status* status) {
   unsetenv("COLUMNS");
   const std::string type = std::getenv("TERM") ? std::getenv("TERM") : "";
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    *status = hostio::Status::Error(EINVAL, "cannot use the terminal type '" + type + "'");
-    return false;
+    return hostio::Status::Error(EINVAL, "cannot use the terminal type '" + type + "'");
   }
   active_ = true;
   if (cursor_address == nullptr || clear_screen == nullptr) {
     Restore();
-    *status = hostio::Status::Error(EINVAL, "the terminal type '" + type + "' cannot place the cursor");
-    return false;
+    return hostio::Status::Error(EINVAL, "the terminal type '" + type + "' cannot place the cursor");
   }
+  return hostio::Status::Ok();
+}
 
+void NcursesTerminal::SetKeyboardMode() {
   cbreak();  // Ctrl-C still interrupts, as Ctrl-Break does on the PC
   noecho();
   nonl();
@@ -167,7 +183,7 @@ bool NcursesTerminal::Start(hostio::Status* status) {
   // control on, Ctrl-S would freeze the screen while keys still act unseen.
   // Curses keeps this as its program mode; endwin and the signal handler
   // give back the terminal's own.
-  struct termios mode;
+  struct termios mode {};
   if (tcgetattr(STDIN_FILENO, &mode) == 0) {
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) def_prog_mode();
@@ -176,51 +192,44 @@ bool NcursesTerminal::Start(hostio::Status* status) {
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
+}
 
+void NcursesTerminal::SetUpColours() {
   colour_ = has_colors();
-  if (colour_) {
-    start_color();
-    sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS > 128;
-    if (sixteen_colours_) {
-      for (int fg = 0; fg < 16; ++fg) {
-        for (int bg = 0; bg < 8; ++bg) {
-          init_pair(static_cast<short>(1 + fg * 8 + bg),
-                    static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
-        }
-      }
-    } else {
-      // 64 pairs, pair 0 fixed: grey on black takes pair 0.
-      assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-      for (int fg = 0; fg < 8; ++fg) {
-        for (int bg = 0; bg < 8; ++bg) {
-          const int pair = (fg ^ 7) * 8 + bg;
-          if (pair != 0 && pair < COLOR_PAIRS) init_pair(static_cast<short>(pair), kCursesColour[fg], kCursesColour[bg]);
-        }
+  if (!colour_) return;
+  start_color();
+  sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS > 128;
+  if (sixteen_colours_) {
+    for (int fg = 0; fg < 16; ++fg) {
+      for (int bg = 0; bg < 8; ++bg) {
+        init_pair(static_cast<short>(1 + fg * 8 + bg), static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
+                  kCursesColour[bg]);
       }
     }
+    return;
   }
-  decoder_ = std::make_unique<KeyDecoder>(TerminalKeySequences(),
-                                          g_have_termios ? g_saved_termios.c_cc[VERASE] : 0x7F);
+  // 64 pairs, pair 0 fixed: grey on black takes pair 0.
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int fg = 0; fg < 8; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      const int pair = (fg ^ 7) * 8 + bg;
+      if (pair != 0 && pair < COLOR_PAIRS) init_pair(static_cast<short>(pair), kCursesColour[fg], kCursesColour[bg]);
+    }
+  }
+}
 
-  std::string restore;
-  AppendCap(&restore, exit_ca_mode);
-  AppendCap(&restore, exit_attribute_mode);
-  AppendCap(&restore, orig_pair);
-  AppendCap(&restore, cursor_normal);
-  restore += "\r\n";
-  g_restore_length = std::min(restore.size(), sizeof g_restore_bytes);
-  std::memcpy(g_restore_bytes, restore.data(), g_restore_length);
-
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnEndSignal;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) sigaction(sig, &action, nullptr);
-  action.sa_handler = OnResizeSignal;
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
-
-  clearok(curscr, TRUE);
-  return true;
+// What a signal writes to leave curses' alternate screen with the
+// terminal's attributes and cursor as they were.
+void NcursesTerminal::PrepareLeaveScreen() {
+  std::string bytes;
+  AppendCap(&bytes, exit_ca_mode);
+  AppendCap(&bytes, exit_attribute_mode);
+  AppendCap(&bytes, orig_pair);
+  AppendCap(&bytes, cursor_normal);
+  bytes += "\r\n";
+  const size_t length = std::min(bytes.size(), sizeof g_signals.leave_screen);
+  std::memcpy(g_signals.leave_screen, bytes.data(), length);
+  g_signals.leave_screen_length = static_cast<std::sig_atomic_t>(length);
 }
 
 NcursesTerminal::~NcursesTerminal() { Restore(); }
@@ -254,7 +263,7 @@ Look LookOf(const Cell& cell, bool colour, bool sixteen_colours) {
 
 }  // namespace
 
-void SetEndSignalCleanup(void (*cleanup)()) { g_end_signal_cleanup = cleanup; }
+void SetEndSignalCleanup(void (*cleanup)()) { g_signals.cleanup = cleanup; }
 
 void NcursesTerminal::Draw() {
   for (int r = 0; r < Screen::kRows; ++r) {
@@ -330,7 +339,7 @@ std::optional<Key> NcursesTerminal::ReadKey(std::optional<std::chrono::milliseco
       if (left <= 0) return std::nullopt;
       wait_ms = static_cast<int>(left);
     }
-    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signals.resize_pipe[0], POLLIN, 0}};
     const int ready = poll(fds, 2, wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -342,7 +351,7 @@ std::optional<Key> NcursesTerminal::ReadKey(std::optional<std::chrono::milliseco
     }
     if (fds[1].revents & POLLIN) {
       char drain[16];
-      while (read(g_signal_pipe[0], drain, sizeof drain) > 0) {
+      while (read(g_signals.resize_pipe[0], drain, sizeof drain) > 0) {
       }
       Resize();
     }
@@ -375,8 +384,12 @@ void NcursesTerminal::Restore() {
     putp(tiparm(cursor_address, last_.cursor_row(), std::min(last_.cursor_col(), Screen::kCols - 1)));
   }
   std::fflush(stdout);
-  g_restore_length = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) signal(sig, SIG_DFL);
+  // Given back for good: a later signal still removes the temporary files
+  // and ends the run as its default action would, but leaves the terminal
+  // alone. The signals ignored at the start stay ignored.
+  g_signals.leave_screen_length = 0;
+  hostio::ForgetSavedTerminal();
+  signal(SIGWINCH, SIG_DFL);
 }
 
 }  // namespace installer

@@ -1,4 +1,4 @@
-#include "installer/files/host_temp_files.h"
+#include "installer/host/host_temp_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,9 +27,9 @@ TEST(HostTempFilesTest, AnEndThroughExitRemovesTheFilesInUse) {
   TempDir dir;
   pid_t pid = ::fork();
   if (pid == 0) {
-    TempFile temp = CreateTempFileIn(::open(dir.path().c_str(), O_PATH | O_DIRECTORY));
+    hostio::Result<TempFile> temp = CreateTempFileIn(::open(dir.path().c_str(), O_PATH | O_DIRECTORY));
     // As Quit does: exit() with the file still open.
-    std::exit(temp.fd >= 0 ? 1 : 2);
+    std::exit(temp.ok() ? 1 : 2);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -76,8 +76,9 @@ TEST(HostTempFilesTest, TheSweepRemovesOnlyLeftoversNobodyHolds) {
     expected.push_back(".BLSETUP-other1");
   }
   const int dir_fd = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  TempFile live = CreateTempFileIn(dir_fd);
-  ASSERT_GE(live.fd, 0);
+  hostio::Result<TempFile> created = CreateTempFileIn(dir_fd);
+  ASSERT_TRUE(created.ok()) << created.status().message;
+  const TempFile live = *created;
   EXPECT_TRUE(IsTempFileName(live.name));
   expected.push_back(live.name);
   const pid_t holder = HoldRecordLock(dir / ".BLSETUP-fcntl1");

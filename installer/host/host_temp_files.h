@@ -14,12 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "hostio/result.h"
+
 namespace installer {
 
 inline constexpr const char* kTempFilePrefix = ".BLSETUP-";
 
 struct TempFile {
-  int fd = -1;       // -1 when the file could not be made (errno says why)
+  int fd = -1;
   std::string name;  // in the directory it was made in
   int slot = -1;     // where it is registered
 };
@@ -27,8 +29,9 @@ struct TempFile {
 // A new, empty file of mode 0600 in the directory open as dir_fd (an
 // O_PATH descriptor will do), open for reading and writing and held with
 // flock until it is closed. Made with O_EXCL under a random name, so that
-// nothing planted under that name is ever opened.
-TempFile CreateTempFileIn(int dir_fd);
+// nothing planted under that name is ever opened. The error's code is the
+// errno value of the call that failed.
+hostio::Result<TempFile> CreateTempFileIn(int dir_fd);
 // The file was renamed into place: it is no longer BLSETUP's to remove.
 void ForgetTempFile(const TempFile& temp);
 // Removes the file and forgets it.

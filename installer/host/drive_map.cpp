@@ -1,4 +1,4 @@
-#include "installer/files/drive_map.h"
+#include "installer/host/drive_map.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "hostio/dos_name.h"
 #include "installer/files/dos_file_service.h"
-#include "installer/files/host_file_service.h"
+#include "installer/host/host_file_service.h"
 
 namespace installer {
 namespace {
@@ -28,18 +28,17 @@ int DirectoryError(const std::string& host_path) {
 
 bool IsDirectory(const std::string& host_path) { return DirectoryError(host_path) == dos_error::kNone; }
 
-// The entry of dir that stands for name (hostio::FindDosName's rule). 0 when
-// found, 2 when dir has no such entry, otherwise the error of the directory
-// read.
-int FindEntry(const std::string& dir, const std::string& name, std::string* found) {
+// The entry of dir that stands for name (hostio::FindDosName's rule), or the
+// DOS error: 2 when dir has no such entry, otherwise the error of the
+// directory read.
+hostio::Result<std::string> FindEntry(const std::string& dir, const std::string& name) {
   const hostio::Result<std::optional<std::string>> entry = hostio::FindDosName(dir, name);
   if (!entry.ok()) {
     const int code = entry.status().code;
-    return (code == ENOENT || code == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(code);
+    return DosFailure((code == ENOENT || code == ENOTDIR) ? dos_error::kPathNotFound : DosErrorFromErrno(code));
   }
-  if (!*entry) return dos_error::kFileNotFound;
-  *found = **entry;
-  return dos_error::kNone;
+  if (!*entry) return DosFailure(dos_error::kFileNotFound);
+  return **entry;
 }
 
 std::vector<std::string> SplitDosPath(std::string_view path) {
@@ -91,13 +90,13 @@ ResolvedPath DriveMap::Resolve(const std::string& dos_path) const {
   if (parts.empty()) return {dir, dos_error::kNone};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    std::string entry;
-    if (int e = FindEntry(dir, parts[i], &entry); e != 0) {
-      std::string where = dir + "/" + parts[i];
+    hostio::Result<std::string> entry = FindEntry(dir, parts[i]);
+    if (!entry.ok()) {
+      int e = entry.status().code;
       if (e == dos_error::kFileNotFound && !last) e = dos_error::kPathNotFound;
-      return {where, e};
+      return {dir + "/" + parts[i], e};
     }
-    dir += "/" + entry;
+    dir += "/" + *entry;
     if (last) break;
     if (int e = DirectoryError(dir); e != 0) return {dir, e};
   }

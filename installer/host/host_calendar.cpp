@@ -1,12 +1,12 @@
-#include <ctime>
+#include "installer/host/host_calendar.h"
 
-#include "installer/files/calendar.h"
+#include <ctime>
 
 namespace installer {
 
 DosDate HostCalendar::Today() {
   std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   ::localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }

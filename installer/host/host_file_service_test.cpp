@@ -1,4 +1,4 @@
-#include "installer/files/host_file_service.h"
+#include "installer/host/host_file_service.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -130,7 +130,7 @@ TEST_F(HostFileServiceTest, ADirectoryThatCannotBeReadIsAnErrorNotAnAbsentFile) 
       DosFind find = files_.FileExists(path);
       if (find.found || find.dos_error != dos_error::kTooManyOpenFiles) ++failures;
     }
-    if (files_.Create("C:\\BLARON\\BLARON.CFG").dos_error != dos_error::kTooManyOpenFiles) ++failures;
+    if (files_.Create("C:\\BLARON\\BLARON.CFG").status().code != dos_error::kTooManyOpenFiles) ++failures;
     return failures;
   });
   EXPECT_EQ(result, 0);
@@ -149,11 +149,11 @@ TEST_F(HostFileServiceTest, AFileWithoutWriteBitsIsReadOnlyEvenForRoot) {
   const std::string path = tmp_ / "c/autoexec.bat";
   TempDir::Write(path, "REM\r\n");
   ::chmod(path.c_str(), 0444);
-  EXPECT_EQ(files_.Open("C:\\AUTOEXEC.BAT", OpenMode::kReadWrite, Sharing::kExclusive).dos_error,
+  EXPECT_EQ(files_.Open("C:\\AUTOEXEC.BAT", OpenMode::kReadWrite, Sharing::kExclusive).status().code,
             dos_error::kAccessDenied);
-  EXPECT_EQ(files_.Create("C:\\AUTOEXEC.BAT").dos_error, dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Create("C:\\AUTOEXEC.BAT").status().code, dos_error::kAccessDenied);
   EXPECT_EQ(files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes("new")), dos_error::kAccessDenied);
-  EXPECT_TRUE(files_.Open("C:\\AUTOEXEC.BAT", OpenMode::kRead, Sharing::kShared).file);
+  EXPECT_TRUE(files_.Open("C:\\AUTOEXEC.BAT", OpenMode::kRead, Sharing::kShared).ok());
   EXPECT_EQ(TempDir::Read(path), "REM\r\n");
 }
 
@@ -175,11 +175,11 @@ TEST_F(HostFileServiceTest, ALockHeldByAnotherProcessIsASharingViolation) {
     TempDir::Write(path, "table");
     LockHolder holder(path, c.kind);
     ASSERT_TRUE(holder.locked());
-    EXPECT_EQ(files_.Open("C:\\BLARON.CFG", OpenMode::kRead, Sharing::kShared).dos_error,
+    EXPECT_EQ(files_.Open("C:\\BLARON.CFG", OpenMode::kRead, Sharing::kShared).status().code,
               c.shared_open_refused ? dos_error::kSharingViolation : 0);
-    EXPECT_EQ(files_.Open("C:\\BLARON.CFG", OpenMode::kReadWrite, Sharing::kExclusive).dos_error,
+    EXPECT_EQ(files_.Open("C:\\BLARON.CFG", OpenMode::kReadWrite, Sharing::kExclusive).status().code,
               dos_error::kSharingViolation);
-    EXPECT_EQ(files_.Create("C:\\BLARON.CFG").dos_error, dos_error::kSharingViolation);
+    EXPECT_EQ(files_.Create("C:\\BLARON.CFG").status().code, dos_error::kSharingViolation);
     EXPECT_EQ(files_.ReplaceFile("C:\\BLARON.CFG", Bytes("new")), dos_error::kSharingViolation);
     EXPECT_EQ(TempDir::Read(path), "table");
   }
@@ -190,7 +190,7 @@ TEST_F(HostFileServiceTest, AnExclusiveOpenHoldsTheFileAgainstBothKindsOfLock) {
   const std::string path = tmp_ / "c/BLARON.CFG";
   TempDir::Write(path, "table");
   DosOpen held = files_.Open("C:\\BLARON.CFG", OpenMode::kReadWrite, Sharing::kExclusive);
-  ASSERT_TRUE(held.file);
+  ASSERT_TRUE(held.ok());
   int flock_result = InChild([&] {
     int fd = ::open(path.c_str(), O_RDONLY);
     return ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? 0 : 1;
@@ -210,11 +210,11 @@ TEST_F(HostFileServiceTest, CreateGivesANewFileTheDosNameAndCutsAnOldOne) {
   ::mkdir((tmp_ / "c/blaron").c_str(), 0755);
   TempDir::Write(tmp_ / "c/blaron/srvlist.exe", "old old old");
   DosOpen created = files_.Create("C:\\BLARON\\QUORIX.EXE");
-  ASSERT_TRUE(created.file);
-  EXPECT_EQ(created.file->WriteAt(0, Bytes("qx")).count, 2u);
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ((*created)->WriteAt(0, Bytes("qx")).count, 2u);
   DosOpen cut = files_.Create("C:\\BLARON\\SRVLIST.EXE");
-  ASSERT_TRUE(cut.file);
-  EXPECT_EQ(cut.file->Size(), 0u);
+  ASSERT_TRUE(cut.ok());
+  EXPECT_EQ((*cut)->Size(), 0u);
   EXPECT_EQ(TempDir::Read(tmp_ / "c/blaron/QUORIX.EXE"), "qx");
   EXPECT_EQ(Names(tmp_ / "c/blaron"), (std::vector<std::string>{"QUORIX.EXE", "srvlist.exe"}));
 }
@@ -260,13 +260,15 @@ TEST_F(HostFileServiceTest, AnotherUsersLinkToRootsFileCannotBeOpenedAnyWay) {
   TempDir::Write(tmp_ / "dist/SRVLIST.EXE", "program");
 
   EXPECT_EQ(files_.ReplaceFile("C:\\AUTOEXEC.BAT", Bytes("REM new\r\n")), dos_error::kAccessDenied);
-  EXPECT_EQ(files_.Create("C:\\PLANTED").dos_error, dos_error::kAccessDenied);
-  EXPECT_EQ(files_.Open("C:\\PLANTED", OpenMode::kReadWrite, Sharing::kExclusive).dos_error, dos_error::kAccessDenied);
-  EXPECT_EQ(files_.Open("SOURCE.EXE", OpenMode::kRead, Sharing::kShared).dos_error, dos_error::kAccessDenied);
-  EXPECT_EQ(files_.Open("C:\\LINKDIR\\secret", OpenMode::kRead, Sharing::kShared).dos_error, dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Create("C:\\PLANTED").status().code, dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Open("C:\\PLANTED", OpenMode::kReadWrite, Sharing::kExclusive).status().code,
+            dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Open("SOURCE.EXE", OpenMode::kRead, Sharing::kShared).status().code, dos_error::kAccessDenied);
+  EXPECT_EQ(files_.Open("C:\\LINKDIR\\secret", OpenMode::kRead, Sharing::kShared).status().code,
+            dos_error::kAccessDenied);
   DosOpen source = files_.Open("SRVLIST.EXE", OpenMode::kRead, Sharing::kShared);
-  ASSERT_TRUE(source.file);
-  EXPECT_EQ(files_.CreateBeside("C:\\BLARON\\SRVLIST.EXE", *source.file, CopyPermissions::kLikeCp).dos_error,
+  ASSERT_TRUE(source.ok());
+  EXPECT_EQ(files_.CreateBeside("C:\\BLARON\\SRVLIST.EXE", **source, CopyPermissions::kLikeCp).status().code,
             dos_error::kAccessDenied);
   EXPECT_FALSE(files_.SameFile("C:\\PLANTED", "C:\\AUTOEXEC.BAT"));
 
@@ -317,8 +319,8 @@ TEST_F(HostFileServiceTest, AShortCopyWriteIsAShortCountWithoutError) {
     };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     DosOpen out = files_.Create("C:\\BIG.DAT");
-    if (!out.file) return 100;
-    DosIo io = out.file->WriteAt(0, Bytes(std::string(2000, 'b')));
+    if (!out.ok()) return 100;
+    DosIo io = (*out)->WriteAt(0, Bytes(std::string(2000, 'b')));
     return io.count == 1024 && io.dos_error == 0 ? 0 : 1;
   });
   EXPECT_EQ(result, 0);

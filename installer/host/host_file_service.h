@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "installer/files/dos_file_service.h"
-#include "installer/files/drive_map.h"
+#include "installer/host/drive_map.h"
 
 namespace installer {
 

@@ -1,11 +1,12 @@
-#include "installer/screen/headless_terminal.h"
+#include "installer/testing/headless_terminal.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace installer {
 
-HeadlessTerminal::HeadlessTerminal(std::vector<Key> script, bool colour) : script_(std::move(script)), colour_(colour) {}
+HeadlessTerminal::HeadlessTerminal(std::vector<Key> script, bool colour)
+    : script_(std::move(script)), colour_(colour) {}
 
 void HeadlessTerminal::Present(const Screen& screen) { presented_ = screen; }
 

@@ -1,4 +1,4 @@
-#include "installer/files/host_file_service.h"
+#include "installer/host/host_file_service.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "hostio/host/trusted_open.h"
-#include "installer/files/host_temp_files.h"
+#include "installer/host/host_temp_files.h"
 
 namespace installer {
 namespace {
@@ -124,20 +124,29 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// Whose a new file is to be, and its permissions.
+struct Ownership {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
 // Gives a new file (still of mode 0600) the owner and then the mode it is
 // to have. Only root can give a file to another user, and a user only to a
 // group of his own: where the group cannot be given, the group's permissions
 // go, so that the file is never open to more users than it was meant for.
 // The file then belongs to the user running BLSETUP, as an editor leaves it.
-int GiveOwnerAndMode(int fd, mode_t mode, uid_t uid, gid_t gid) {
+int GiveOwnerAndMode(int fd, Ownership wanted) {
+  mode_t mode = wanted.mode;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
-  if (st.st_uid != uid || st.st_gid != gid) {
-    if (::fchown(fd, uid, gid) != 0 && st.st_gid != gid && ::fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
+  if (st.st_uid != wanted.uid || st.st_gid != wanted.gid) {
+    if (::fchown(fd, wanted.uid, wanted.gid) != 0 && st.st_gid != wanted.gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), wanted.gid) != 0) {
       mode &= ~static_cast<mode_t>(S_IRWXG);
     }
     if (::fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
-    if (st.st_gid != gid) mode &= ~static_cast<mode_t>(S_IRWXG);
+    if (st.st_gid != wanted.gid) mode &= ~static_cast<mode_t>(S_IRWXG);
   }
   return ::fchmod(fd, mode) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
 }
@@ -146,23 +155,31 @@ int GiveOwnerAndMode(int fd, mode_t mode, uid_t uid, gid_t gid) {
 // flags. Anything else is refused before it is opened, so that opening
 // cannot block on a pipe or touch a device, and checked again once open.
 DosOpen OpenRegular(const hostio::TrustedEntry& entry, int flags, struct stat* st) {
-  if (entry.error != 0) return {nullptr, DosErrorFromErrno(entry.error)};
-  if (!entry.exists) return {nullptr, dos_error::kFileNotFound};
+  if (entry.error != 0) return DosFailure(DosErrorFromErrno(entry.error));
+  if (!entry.exists) return DosFailure(dos_error::kFileNotFound);
   if (::fstatat(entry.dir.get(), entry.name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return {nullptr, DosErrorFromErrno(errno)};
+    return DosFailure(DosErrorFromErrno(errno));
   }
-  if (!S_ISREG(st->st_mode)) return {nullptr, dos_error::kAccessDenied};
-  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnly(*st)) return {nullptr, dos_error::kAccessDenied};
+  if (!S_ISREG(st->st_mode)) return DosFailure(dos_error::kAccessDenied);
+  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnly(*st)) return DosFailure(dos_error::kAccessDenied);
   hostio::TrustedFd opened = hostio::OpenTrustedEntry(entry, flags | O_NONBLOCK | O_NOCTTY, 0666);
-  if (!opened.fd.valid()) return {nullptr, DosErrorFromErrno(opened.error)};
-  if (::fstat(opened.fd.get(), st) != 0) return {nullptr, DosErrorFromErrno(errno)};
-  if (!S_ISREG(st->st_mode)) return {nullptr, dos_error::kAccessDenied};
+  if (!opened.fd.valid()) return DosFailure(DosErrorFromErrno(opened.error));
+  if (::fstat(opened.fd.get(), st) != 0) return DosFailure(DosErrorFromErrno(errno));
+  if (!S_ISREG(st->st_mode)) return DosFailure(dos_error::kAccessDenied);
   // A regular file never blocks; the flag goes so that nothing else sees it.
   const int status_flags = ::fcntl(opened.fd.get(), F_GETFL);
   if (status_flags < 0 || ::fcntl(opened.fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    return {nullptr, DosErrorFromErrno(errno)};
+    return DosFailure(DosErrorFromErrno(errno));
   }
-  return {std::make_unique<HostFile>(opened.fd.Release()), dos_error::kNone};
+  return DosOpen(std::make_unique<HostFile>(opened.fd.Release()));
+}
+
+// A file that is not there yet, made where the walk found its name missing.
+DosOpen CreateNew(const hostio::TrustedEntry& entry) {
+  // O_EXCL: whatever appeared under the name since the walk is not ours.
+  hostio::TrustedFd made = hostio::OpenTrustedEntry(entry, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (!made.fd.valid()) return DosFailure(DosErrorFromErrno(made.error));
+  return DosOpen(std::make_unique<HostFile>(made.fd.Release()));
 }
 
 // The existing file behind a DOS name, when there is one: the directory
@@ -172,38 +189,28 @@ DosOpen OpenRegular(const hostio::TrustedEntry& entry, int flags, struct stat* s
 // replaced; another user's link is followed only by the rule of
 // hostio/host/trusted_open.h.
 struct HeldTarget {
-  int dos_error = dos_error::kNone;
   hostio::TrustedEntry entry;  // where the new file goes
   bool exists = false;
   struct stat st {};
   std::unique_ptr<DosFile> held;
 };
 
-HeldTarget HoldTarget(const ResolvedPath& r) {
+hostio::Result<HeldTarget> HoldTarget(const ResolvedPath& r) {
+  if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) return DosFailure(r.dos_error);
   HeldTarget t;
-  if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) {
-    t.dos_error = r.dos_error;
-    return t;
-  }
   t.entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
-  if (t.entry.error != 0) {
-    t.dos_error = DosErrorFromErrno(t.entry.error);
-    return t;
-  }
+  if (t.entry.error != 0) return DosFailure(DosErrorFromErrno(t.entry.error));
   if (!t.entry.exists) {
     // Where the file a link names cannot be found, the link is not
     // replaced by a file either.
-    if (t.entry.through_link) t.dos_error = dos_error::kFileNotFound;
+    if (t.entry.through_link) return DosFailure(dos_error::kFileNotFound);
     return t;
   }
   t.exists = true;
   DosOpen opened = OpenRegular(t.entry, O_RDWR, &t.st);
-  if (!opened.file) {
-    t.dos_error = opened.dos_error;
-    return t;
-  }
-  t.held = std::move(opened.file);
-  t.dos_error = TakeLocks(static_cast<HostFile&>(*t.held).fd(), true);
+  if (!opened.ok()) return opened.status();
+  t.held = std::move(*opened);
+  if (int e = TakeLocks(static_cast<HostFile&>(*t.held).fd(), true); e != 0) return DosFailure(e);
   return t;
 }
 
@@ -318,36 +325,28 @@ int HostFileService::MakeDirectory(const std::string& dos_path) {
 
 DosOpen HostFileService::Open(const std::string& dos_path, OpenMode mode, Sharing sharing) {
   ResolvedPath r = map_.Resolve(dos_path);
-  if (r.dos_error != 0) return {nullptr, r.dos_error};
+  if (r.dos_error != 0) return DosFailure(r.dos_error);
   struct stat st {};
   DosOpen opened =
       OpenRegular(hostio::FindTrustedEntry(AT_FDCWD, r.host_path), mode == OpenMode::kRead ? O_RDONLY : O_RDWR, &st);
-  if (!opened.file) return opened;
-  const int fd = static_cast<HostFile&>(*opened.file).fd();
-  if (int e = TakeLocks(fd, sharing == Sharing::kExclusive); e != 0) return {nullptr, e};
+  if (!opened.ok()) return opened;
+  const int fd = static_cast<HostFile&>(**opened).fd();
+  if (int e = TakeLocks(fd, sharing == Sharing::kExclusive); e != 0) return DosFailure(e);
   return opened;
 }
 
 DosOpen HostFileService::Create(const std::string& dos_path) {
   ResolvedPath r = map_.Resolve(dos_path);
-  if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) return {nullptr, r.dos_error};
+  if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) return DosFailure(r.dos_error);
   hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
-  if (entry.error != 0) return {nullptr, DosErrorFromErrno(entry.error)};
-  DosOpen opened;
+  if (entry.error != 0) return DosFailure(DosErrorFromErrno(entry.error));
   struct stat st {};
-  if (entry.exists) {
-    opened = OpenRegular(entry, O_WRONLY, &st);
-  } else {
-    // O_EXCL: whatever appeared under the name since the walk is not ours.
-    hostio::TrustedFd made = hostio::OpenTrustedEntry(entry, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-    if (!made.fd.valid()) return {nullptr, DosErrorFromErrno(made.error)};
-    opened = {std::make_unique<HostFile>(made.fd.Release()), dos_error::kNone};
-  }
-  if (!opened.file) return opened;
+  DosOpen opened = entry.exists ? OpenRegular(entry, O_WRONLY, &st) : CreateNew(entry);
+  if (!opened.ok()) return opened;
   // Cut the old content only once the locks show nobody else holds the file.
-  const int fd = static_cast<HostFile&>(*opened.file).fd();
-  if (int e = TakeLocks(fd, true); e != 0) return {nullptr, e};
-  if (::ftruncate(fd, 0) != 0) return {nullptr, DosErrorFromErrno(errno)};
+  const int fd = static_cast<HostFile&>(**opened).fd();
+  if (int e = TakeLocks(fd, true); e != 0) return DosFailure(e);
+  if (::ftruncate(fd, 0) != 0) return DosFailure(DosErrorFromErrno(errno));
   return opened;
 }
 
@@ -359,70 +358,68 @@ bool HostFileService::SameFile(const std::string& dos_path_a, const std::string&
 }
 
 DosPending HostFileService::CreateBeside(const std::string& dos_path, DosFile& source, CopyPermissions permissions) {
-  HeldTarget target = HoldTarget(map_.Resolve(dos_path));
-  if (target.dos_error != 0) return {nullptr, target.dos_error};
+  hostio::Result<HeldTarget> held = HoldTarget(map_.Resolve(dos_path));
+  if (!held.ok()) return held.status();
+  HeldTarget& target = *held;
 
   struct stat from {};
   from.st_mode = 0666;
   from.st_uid = ::geteuid();
   from.st_gid = ::getegid();
   if (auto* host_source = dynamic_cast<HostFile*>(&source)) {
-    if (int e = host_source->Stat(&from); e != 0) return {nullptr, e};
+    if (int e = host_source->Stat(&from); e != 0) return DosFailure(e);
   }
-  mode_t mode = 0;
-  uid_t uid = ::geteuid();
-  gid_t gid = ::getegid();
+  Ownership wanted{.mode = 0, .uid = ::geteuid(), .gid = ::getegid()};
   // A copy is the installer's own file to write again, as a DOS copy lost the
   // read-only attribute: the owner may always write it.
   if (permissions == CopyPermissions::kLikeSource) {
-    mode = (from.st_mode & 0777) | S_IWUSR;
-    uid = from.st_uid;
-    gid = from.st_gid;
+    wanted.mode = (from.st_mode & 0777) | S_IWUSR;
+    wanted.uid = from.st_uid;
+    wanted.gid = from.st_gid;
   } else if (target.exists) {
-    mode = target.st.st_mode & 07777;
-    uid = target.st.st_uid;
-    gid = target.st.st_gid;
+    wanted.mode = target.st.st_mode & 07777;
+    wanted.uid = target.st.st_uid;
+    wanted.gid = target.st.st_gid;
   } else {
-    mode = ((from.st_mode & 0777) | S_IWUSR) & ~CurrentUmask();
+    wanted.mode = ((from.st_mode & 0777) | S_IWUSR) & ~CurrentUmask();
   }
 
-  TempFile temp = CreateTempFileIn(target.entry.dir.get());
-  if (temp.fd < 0) return {nullptr, DosErrorFromErrno(errno)};
-  const int temp_fd = temp.fd;
-  auto pending = std::make_unique<HostPendingFile>(std::move(temp), std::move(target.entry.dir),
+  hostio::Result<TempFile> temp = CreateTempFileIn(target.entry.dir.get());
+  if (!temp.ok()) return DosFailure(DosErrorFromErrno(temp.status().code));
+  const int temp_fd = temp->fd;
+  auto pending = std::make_unique<HostPendingFile>(std::move(*temp), std::move(target.entry.dir),
                                                    std::move(target.entry.name), std::move(target.held));
   // A new file in a set-group-ID directory gets the directory's group, not ours.
   if (!target.exists && permissions == CopyPermissions::kLikeCp) {
     struct stat made {};
-    if (::fstat(temp_fd, &made) != 0) return {nullptr, DosErrorFromErrno(errno)};
-    gid = made.st_gid;
+    if (::fstat(temp_fd, &made) != 0) return DosFailure(DosErrorFromErrno(errno));
+    wanted.gid = made.st_gid;
   }
-  if (int e = GiveOwnerAndMode(temp_fd, mode, uid, gid); e != 0) return {nullptr, e};
-  return {std::move(pending), dos_error::kNone};
+  if (int e = GiveOwnerAndMode(temp_fd, wanted); e != 0) return DosFailure(e);
+  return DosPending(std::move(pending));
 }
 
 int HostFileService::ReplaceFile(const std::string& dos_path, std::span<const std::uint8_t> content) {
-  HeldTarget target = HoldTarget(map_.Resolve(dos_path));
-  if (target.dos_error != 0) return target.dos_error;
-  mode_t mode = 0666 & ~CurrentUmask();
-  uid_t uid = ::geteuid();
-  gid_t gid = ::getegid();
+  hostio::Result<HeldTarget> held = HoldTarget(map_.Resolve(dos_path));
+  if (!held.ok()) return held.status().code;
+  HeldTarget& target = *held;
+  Ownership wanted{.mode = 0666 & ~CurrentUmask(), .uid = ::geteuid(), .gid = ::getegid()};
   if (target.exists) {
-    mode = target.st.st_mode & 07777;
-    uid = target.st.st_uid;
-    gid = target.st.st_gid;
+    wanted.mode = target.st.st_mode & 07777;
+    wanted.uid = target.st.st_uid;
+    wanted.gid = target.st.st_gid;
   }
-  TempFile temp = CreateTempFileIn(target.entry.dir.get());
-  if (temp.fd < 0) return DosErrorFromErrno(errno);
-  const int temp_fd = temp.fd;
-  HostPendingFile pending(std::move(temp), std::move(target.entry.dir), std::move(target.entry.name),
+  hostio::Result<TempFile> temp = CreateTempFileIn(target.entry.dir.get());
+  if (!temp.ok()) return DosErrorFromErrno(temp.status().code);
+  const int temp_fd = temp->fd;
+  HostPendingFile pending(std::move(*temp), std::move(target.entry.dir), std::move(target.entry.name),
                           std::move(target.held));
   if (!target.exists) {
     struct stat made {};
     if (::fstat(temp_fd, &made) != 0) return DosErrorFromErrno(errno);
-    gid = made.st_gid;
+    wanted.gid = made.st_gid;
   }
-  if (int e = GiveOwnerAndMode(temp_fd, mode, uid, gid); e != 0) return e;
+  if (int e = GiveOwnerAndMode(temp_fd, wanted); e != 0) return e;
   DosIo io = pending.WriteAt(0, content);
   if (io.count != content.size()) return io.dos_error != 0 ? io.dos_error : dos_error::kDiskFull;
   if (int e = pending.Flush(); e != 0) return e;

@@ -1,4 +1,4 @@
-#include "installer/files/drive_map.h"
+#include "installer/host/drive_map.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -78,10 +78,14 @@ TEST(LocateDriveCTest, UsesTheVariableAsGivenOrMakesTheDefaultUnderTheDataDirect
   const Case cases[] = {
       {"set", {{"DOS_DRIVE_C", tmp / "mine"}, {"HOME", tmp / "home"}}, tmp / "mine", false},
       {"xdg", {{"XDG_DATA_HOME", tmp / "xdg"}, {"HOME", tmp / "home"}}, tmp / "xdg/blaron/drive_c", true},
-      {"relative xdg is ignored", {{"XDG_DATA_HOME", "rel"}, {"HOME", tmp / "home"}},
-       tmp / "home/.local/share/blaron/drive_c", true},
-      {"empty variable is unset", {{"DOS_DRIVE_C", ""}, {"HOME", tmp / "home2"}},
-       tmp / "home2/.local/share/blaron/drive_c", true},
+      {"relative xdg is ignored",
+       {{"XDG_DATA_HOME", "rel"}, {"HOME", tmp / "home"}},
+       tmp / "home/.local/share/blaron/drive_c",
+       true},
+      {"empty variable is unset",
+       {{"DOS_DRIVE_C", ""}, {"HOME", tmp / "home2"}},
+       tmp / "home2/.local/share/blaron/drive_c",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,7 +12,9 @@
 // prompt, as on DOS. Flow control is off while the installer runs (Ctrl-S
 // and Ctrl-Q are keys). The terminal is given back on every way out:
 // Restore, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP (these four leave the alternate
-// screen without the repaint).
+// screen without the repaint). A signal ignored when BLSETUP started (nohup,
+// trap '' in a script) stays ignored; a terminal that goes away ends the run
+// all the same.
 
 #include <chrono>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "hostio/result.h"
 #include "hostio/status.h"
 #include "installer/screen/keys.h"
 #include "installer/screen/screen.h"
@@ -35,7 +38,7 @@ class NcursesTerminal final : public Terminal {
  public:
   // Fails, without touching the terminal, when standard input and output
   // are not a terminal or the terminal is smaller than 80x25.
-  static std::unique_ptr<NcursesTerminal> Open(hostio::Status* status);
+  static hostio::Result<std::unique_ptr<NcursesTerminal>> Open();
   ~NcursesTerminal() override;
 
   bool HasColour() const override { return colour_; }
@@ -46,7 +49,11 @@ class NcursesTerminal final : public Terminal {
 
  private:
   NcursesTerminal() = default;
-  bool Start(hostio::Status* status);
+  hostio::Status Start();
+  hostio::Status StartCurses();
+  void SetKeyboardMode();
+  void SetUpColours();
+  void PrepareLeaveScreen();
   void Draw();
   void Repaint();
   void Resize();
