@@ -5,13 +5,23 @@
 namespace installer {
 namespace {
 
-ErrorInfo CopyError(GenericCode generic, int service_code, int dos_error, const std::string& file) {
+// What failed in a copy: its kind and its number within the BASE service.
+struct CopyFailure {
+  GenericCode generic;
+  int service_code;
+};
+constexpr CopyFailure kSourceOpen{GenericCode::kOpenError, 2012};
+constexpr CopyFailure kTargetCreate{GenericCode::kCreateError, 2012};
+constexpr CopyFailure kSourceRead{GenericCode::kReadError, 2011};
+constexpr CopyFailure kTargetWrite{GenericCode::kWriteError, 2016};
+
+ErrorInfo CopyError(CopyFailure failure, int dos_error, const std::string& file) {
   ErrorInfo e;
-  e.genericCode = generic;
+  e.genericCode = failure.generic;
   e.dosError = dos_error;
   e.retryAllowed = true;
   e.defaultAllowed = true;
-  e.serviceCode = service_code;
+  e.serviceCode = failure.service_code;
   e.serviceName = "BASE";
   e.fileName = file;
   e.built_ins = {kCopyBuiltIn};
@@ -22,7 +32,7 @@ ErrorInfo CopyError(GenericCode generic, int service_code, int dos_error, const 
 // that failed. False when the user gave it up (the old target stays).
 bool PutInPlace(PendingFile& copy, ErrorSink& sink, const std::string& target) {
   while (int e = copy.Commit()) {
-    if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) return false;
+    if (sink.Raise(CopyError(kTargetWrite, e, target)) == Recovery::kDefault) return false;
   }
   return true;
 }
@@ -40,7 +50,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
     in = files.Open(source, OpenMode::kRead, Sharing::kShared);
     if (in.file) break;
     // A source held by another program comes back as Default without an alert.
-    if (sink.Raise(CopyError(GenericCode::kOpenError, 2012, in.dos_error, source)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(kSourceOpen, in.dos_error, source)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
   }
@@ -48,7 +58,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
   for (;;) {
     out = files.CreateBeside(target, *in.file, permissions);
     if (out.file) break;
-    if (sink.Raise(CopyError(GenericCode::kCreateError, 2012, out.dos_error, target)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(kTargetCreate, out.dos_error, target)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
   }
@@ -57,11 +67,11 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
   for (bool ended = false; !ended;) {
     std::size_t done = 0;
     while (done < kCopyBlockBytes) {
-      DosCopyIo io = out.file->CopyFrom(*in.file, offset + done, kCopyBlockBytes - done);
+      DosCopyIo io = out.file->CopyFrom(*in.file, {.offset = offset + done, .count = kCopyBlockBytes - done});
       done += io.count;
       if (io.read_failed) {
         // Nothing of the target is touched yet: giving up keeps it whole.
-        if (sink.Raise(CopyError(GenericCode::kReadError, 2011, io.dos_error, source)) == Recovery::kDefault) {
+        if (sink.Raise(CopyError(kSourceRead, io.dos_error, source)) == Recovery::kDefault) {
           return CopyOutcome::kGivenUp;
         }
         continue;
@@ -71,7 +81,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
         break;
       }
       if (done == kCopyBlockBytes) break;
-      if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, io.dos_error, target)) == Recovery::kDefault) {
+      if (sink.Raise(CopyError(kTargetWrite, io.dos_error, target)) == Recovery::kDefault) {
         // Copying stops and the partly written target stays.
         PutInPlace(*out.file, sink, target);
         return CopyOutcome::kGivenUp;
@@ -80,7 +90,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
     offset += done;
   }
   while (int e = out.file->Flush()) {
-    if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(kTargetWrite, e, target)) == Recovery::kDefault) {
       PutInPlace(*out.file, sink, target);
       return CopyOutcome::kGivenUp;
     }
