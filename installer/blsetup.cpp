@@ -21,9 +21,9 @@ int RunBlsetup(Ui& ui, ErrorHandler& errors, CallTrace& trace, Stages& stages) {
   TraceLevel blsetup(trace, "BLSETUP", statement::kStartUp);
   Installation run{ui, errors, trace, blsetup, {}};
 
-  // Start-up. The read has no status text, fields are left only by a key and
-  // Esc does nothing in a read: that is how Ui::Read always behaves.
-  blsetup.SetLine(statement::kStartUp);
+  // Start-up, the statement the level begins at. The read has no status
+  // text, fields are left only by a key and Esc does nothing in a read: that
+  // is how Ui::Read always behaves.
   stages.CloseTables(run);
   ui.Clear();
   run.vars = InstallerVariables{};

@@ -223,7 +223,6 @@ void InstallStages::MODAEFILE(Installation& run, const std::string& aein) {
   Ui& ui = run.ui;
   InstallerVariables& vars = run.vars;
   vars.UDOK = 0;
-  level.SetLine(statement::kStartupScreen);
   ui.TitleBlock("   Part 3 - Startup");
   ui.SetDefaultColour();
   ui.Say(8, 10, "You now have the option of setting your system");
