@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "installer/files/config_update.h"
 #include "installer/files/install_plan.h"
 #include "installer/files/work_area.h"
 #include "installer/testing/fake_dos_file_service.h"
@@ -60,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string before(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool paging = (data[0] & 1) != 0;
-  const std::vector<ConfigWrite> writes =
-      ConfigWrites(paging ? "Y" : "N", "2", "9,", "Y", "A CONTACT NAME LONGER THAN ANY FIELD OF THIRTY", "5551234");
+  InstallerVariables answers;
+  answers.PAGFUNIN = paging ? "Y" : "N";
+  answers.PREIN = "9,";
+  answers.ECNAMEIN = "A CONTACT NAME LONGER THAN ANY FIELD OF THIRTY";
+  answers.ECPAGEIN = "5551234";
+  const std::vector<ConfigWrite> writes = ConfigWrites(answers);
   const DosDate today{2026, 12, 12};
 
   FakeDosFileService files;

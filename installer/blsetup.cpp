@@ -21,35 +21,29 @@ int RunBlsetup(Ui& ui, ErrorHandler& errors, CallTrace& trace, Stages& stages) {
   TraceLevel blsetup(trace, "BLSETUP", statement::kStartUp);
   Installation run{ui, errors, trace, blsetup, {}};
 
-  // Start-up. The read has no status text, fields are left only by a key and
-  // Esc does nothing in a read: that is how Ui::Read always behaves.
-  blsetup.SetLine(statement::kStartUp);
+  // Start-up, the statement the level begins at. The read has no status
+  // text, fields are left only by a key and Esc does nothing in a read: that
+  // is how Ui::Read always behaves.
   stages.CloseTables(run);
   ui.Clear();
   run.vars = InstallerVariables{};
 
-  blsetup.SetLine(statement::kDistributionCheck);
   stages.DistributionCheck(run);
   if (run.vars.FILEMISS == 1) {
     ui.RestoreTerminal();
     return 0;
   }
 
-  blsetup.SetLine(statement::kCopyQuestion);
   stages.CopyQuestion(run);
   if (run.vars.COPYOK != "Y") {
-    blsetup.SetLine(statement::kAbortScreen);
     stages.AbortScreen(run);
     return NormalEnd(run, stages);
   }
 
-  blsetup.SetLine(statement::kCopyingFiles);
   stages.CopyFiles(run);
 
   if (run.vars.BLEXIST == 0 || run.vars.SAVOLD == "N") {
-    blsetup.SetLine(statement::kDefaultsDialogue);
     stages.DefaultsDialogue(run);
-    blsetup.SetLine(statement::kUpdatingConfiguration);
     stages.UpdateConfiguration(run);
     if (run.vars.ERRORFLAG > 0) {
       ui.RestoreTerminal();
@@ -57,9 +51,7 @@ int RunBlsetup(Ui& ui, ErrorHandler& errors, CallTrace& trace, Stages& stages) {
     }
   }
 
-  blsetup.SetLine(statement::kStartupFileExists);
   stages.StartupFile(run);
-  blsetup.SetLine(statement::kCompletion);
   stages.Completion(run);
   return NormalEnd(run, stages);
 }

@@ -13,9 +13,10 @@
 namespace installer {
 
 // What every stage works with. `blsetup` is the trace level of the main
-// procedure BLSETUP: the stages' statements belong to it and mark their
-// numbers (statement_numbers.h) with blsetup.SetLine(); MODAEFILE enters a
-// level of its own.
+// procedure BLSETUP: the stages' statements belong to it, and each stage
+// marks every one of its statements (statement_numbers.h), its first
+// included, with blsetup.SetLine(); the main line marks only its own
+// (start-up and the normal end). MODAEFILE enters a level of its own.
 struct Installation {
   Ui& ui;
   ErrorHandler& errors;

@@ -1,6 +1,9 @@
 #include "installer/install_stages.h"
 
+#include "installer/files/config_update.h"
+#include "installer/files/file_lookup.h"
 #include "installer/files/install_plan.h"
+#include "installer/files/package_copy.h"
 #include "installer/files/startup_file.h"
 #include "installer/statement_numbers.h"
 
@@ -26,9 +29,7 @@ WorkArea& InstallStages::Table(Installation& run) {
   return *table_;
 }
 
-void InstallStages::CloseTables(Installation& run) {
-  Table(run).CloseAll();
-}
+void InstallStages::CloseTables(Installation& run) { Table(run).CloseAll(); }
 
 void InstallStages::DistributionCheck(Installation& run) {
   Ui& ui = run.ui;
@@ -167,11 +168,9 @@ void InstallStages::UpdateConfiguration(Installation& run) {
   }
   run.blsetup.SetLine(statement::kUseTable);
   table.Use(kConfigTable);
-  vars.ERRORFLAG = ApplyConfigWrites(
-      table, ConfigWrites(vars.PAGFUNIN, vars.PORTIN, vars.PREIN, vars.PODETECTIN, vars.ECNAMEIN, vars.ECPAGEIN),
-      [&](int write, bool value_write) {
-        run.blsetup.SetLine(value_write ? statement::ConfigValueWrite(write) : statement::ConfigSearch(write));
-      });
+  vars.ERRORFLAG = ApplyConfigWrites(table, ConfigWrites(vars), [&](int write, bool value_write) {
+    run.blsetup.SetLine(value_write ? statement::ConfigValueWrite(write) : statement::ConfigSearch(write));
+  });
 
   if (vars.ERRORFLAG > 0) {
     run.blsetup.SetLine(statement::kFatalErrorScreen);
@@ -224,7 +223,6 @@ void InstallStages::MODAEFILE(Installation& run, const std::string& aein) {
   Ui& ui = run.ui;
   InstallerVariables& vars = run.vars;
   vars.UDOK = 0;
-  level.SetLine(statement::kStartupScreen);
   ui.TitleBlock("   Part 3 - Startup");
   ui.SetDefaultColour();
   ui.Say(8, 10, "You now have the option of setting your system");

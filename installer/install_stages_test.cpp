@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "installer/files/dos_text.h"
 #include "installer/files/install_plan.h"
 #include "installer/files/startup_file.h"
+#include "installer/statement_numbers.h"
 #include "installer/testing/dbf_builder.h"
 #include "installer/testing/fake_dos_file_service.h"
 #include "installer/testing/fixed_calendar.h"
@@ -53,7 +55,9 @@ class InstallStagesTest : public ::testing::Test {
     DbfTable::Opened opened = DbfTable::Open(files_, kConfigTable);
     if (!opened.table) return "<no table>";
     for (std::size_t r = 0; r < opened.table->record_count(); ++r) {
-      if (TrimBlanks(opened.table->Value(r, 0)) == key) return std::string(TrimBlanks(opened.table->Value(r, 1)));
+      if (TrimBlanks(opened.table->Value({.record = r, .field = 0})) == key) {
+        return std::string(TrimBlanks(opened.table->Value({.record = r, .field = 1})));
+      }
     }
     return "<no record>";
   }
@@ -71,6 +75,8 @@ class InstallStagesTest : public ::testing::Test {
 
 TEST_F(InstallStagesTest, AFreshInstallationWithPagingRunsFromTheCopyToTheLastNotice) {
   files_.AddFile(kStartupFile, "@ECHO OFF\r\nREM END\r\n");
+  // The keys of each answer on one line, with their places in the script.
+  // clang-format off
   int code = Run(Script({{kEnter},                       // 0: copy question
                          {kEnter},                       // 1: paging
                          Typed("1"), {kEnter},           // 2, 3: port
@@ -82,6 +88,7 @@ TEST_F(InstallStagesTest, AFreshInstallationWithPagingRunsFromTheCopyToTheLastNo
                          {kEnter},                       // 27: start-up question
                          Typed(" "),                     // 28: the three-second wait
                          Typed("x"), Typed("x")}));      // 29, 30: press any key
+  // clang-format on
   EXPECT_EQ(code, 0);
   EXPECT_EQ(terminal_->keys_left(), 0u);
 
@@ -150,9 +157,9 @@ TEST_F(InstallStagesTest, AFreshInstallationWithPagingRunsFromTheCopyToTheLastNo
   const struct {
     std::size_t key;
     const char* golden;
-  } kScreens[] = {{0, "fresh_1_copy_question"},  {1, "fresh_2_paging_question"}, {2, "fresh_3_modem_port"},
-                  {6, "fresh_4_power_monitoring"}, {8, "fresh_5_site_contact"},  {27, "fresh_6_startup_question"},
-                  {28, "fresh_7_modifying"},        {29, "fresh_8_complete"},       {30, "fresh_9_important"}};
+  } kScreens[] = {{0, "fresh_1_copy_question"},    {1, "fresh_2_paging_question"}, {2, "fresh_3_modem_port"},
+                  {6, "fresh_4_power_monitoring"}, {8, "fresh_5_site_contact"},    {27, "fresh_6_startup_question"},
+                  {28, "fresh_7_modifying"},       {29, "fresh_8_complete"},       {30, "fresh_9_important"}};
   for (const auto& screen : kScreens) {
     SCOPED_TRACE(screen.golden);
     EXPECT_TRUE(ScreenMatchesGolden(terminal_->ScreenAtKey(screen.key), screen.golden));
@@ -380,16 +387,35 @@ TEST_F(InstallStagesTest, TheDefaultsDialogueKeepsEachAnswerWithinItsField) {
       {"defaults kept", Script({{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}}), "2", "  ", no_name,
        std::string(14, ' '), "     "},
       {"port 3 is refused, 1 taken; one digit of prefix",
-       Script({{kEnter}, Typed("3"), {kEnter}, Typed("1"), {kEnter}, Typed("9"), {kEnter}, {kEnter},
+       Script({{kEnter},
+               Typed("3"),
+               {kEnter},
+               Typed("1"),
+               {kEnter},
+               Typed("9"),
+               {kEnter},
+               {kEnter},
                {kEnter, kEnter, kEnter}}),
        "1", "9 ", no_name, std::string(14, ' '), "     "},
       {"up from the prefix goes back to the port, whose condition applies again",
-       Script({{kEnter, kEnter}, {kUp}, Typed("4"), {kEnter}, Typed("2"), {kEnter}, {kEnter}, {kEnter},
+       Script({{kEnter, kEnter},
+               {kUp},
+               Typed("4"),
+               {kEnter},
+               Typed("2"),
+               {kEnter},
+               {kEnter},
+               {kEnter},
                {kEnter, kEnter, kEnter}}),
        "2", "  ", no_name, std::string(14, ' '), "     "},
       {"letters do not enter the pager; the name takes exactly 26 characters",
-       Script({{kEnter, kEnter, kEnter, kEnter}, Typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ123"), {kEnter},
-               Typed("55x5-1"), {kEnter}, Typed("a12"), {kEnter}}),
+       Script({{kEnter, kEnter, kEnter, kEnter},
+               Typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ123"),
+               {kEnter},
+               Typed("55x5-1"),
+               {kEnter},
+               Typed("a12"),
+               {kEnter}}),
        "2", "  ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "5551          ", "12   "},
   };
   for (const Case& c : cases) {
@@ -429,6 +455,32 @@ TEST_F(InstallStagesTest, DecliningPagingAsksNothingElseAndClearsTheWorkArea) {
   for (int r = 7; r <= 22; ++r) EXPECT_EQ(Row(terminal.presented(), r), "") << r;
   // The same screen as at the end of the paging branch.
   EXPECT_TRUE(ScreenMatchesGolden(terminal.presented(), "defaults_work_area_cleared"));
+}
+
+// The main line calls a stage without marking anything: a stage that left its
+// first statement to the caller would show the statement before it in the
+// call trace of an error it raises there.
+TEST_F(InstallStagesTest, AStageMarksItsOwnFirstStatement) {
+  const struct {
+    const char* name;
+    void (InstallStages::*stage)(Installation&);
+    int statement;
+  } cases[] = {
+      {"distribution check", &InstallStages::DistributionCheck, statement::kDistributionCheck},
+      {"abort screen", &InstallStages::AbortScreen, statement::kAbortScreen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessTerminal terminal({});
+    Ui ui(terminal, speaker_);
+    CallTrace trace;
+    ErrorHandler errors(ui, trace);
+    TraceLevel blsetup(trace, "BLSETUP", 0);
+    Installation run{ui, errors, trace, blsetup, {}};
+    InstallStages stages(files_, calendar_);
+    (stages.*c.stage)(run);
+    EXPECT_EQ(trace.ActiveLevels().front().line, c.statement);
+  }
 }
 
 }  // namespace

@@ -43,12 +43,10 @@ TEST(DbfBytesTest, ReadsTheLittleEndianHeaderAndWritesAtTheOffsetsItGives) {
   EXPECT_EQ(table.fields()[1].name, "NOTE");
   EXPECT_EQ(table.fields()[1].offset, 10u);
   EXPECT_EQ(table.fields()[1].length, 300u);
-  EXPECT_FALSE(table.IsDeleted(0));
-  EXPECT_TRUE(table.IsDeleted(1));
-  EXPECT_EQ(table.Value(1, 0), "SECOND    ");
-  EXPECT_EQ(table.Value(1, 1), std::string(299, 'b') + "z");
+  EXPECT_EQ(table.Value({.record = 1, .field = 0}), "SECOND    ");
+  EXPECT_EQ(table.Value({.record = 1, .field = 1}), std::string(299, 'b') + "z");
 
-  ASSERT_EQ(table.SetValue(1, 0, "NEW"), 0);
+  ASSERT_EQ(table.SetValue({.record = 1, .field = 0}, "NEW"), 0);
   ASSERT_EQ(table.Close(DosDate{2026, 12, 13}), 0);
   std::string expected = header + first + "*NEW       " + std::string(299, 'b') + "z" + "\x1A";
   expected.replace(1, 3, "\x7E\x0C\x0D"s);  // 2026-12-13

@@ -14,7 +14,6 @@ constexpr std::size_t kDescriptorBytes = 32;
 constexpr std::uint8_t kVersionPlain = 0x03;
 constexpr std::uint8_t kVersionWithMemo = 0x83;
 constexpr std::uint8_t kFieldListEnd = 0x0D;
-constexpr std::uint8_t kDeletedFlag = '*';
 
 // Offsets within the file header and a field descriptor.
 constexpr std::size_t kDateAt = 1;
@@ -28,8 +27,7 @@ constexpr std::size_t kDecimalsAt = 17;
 
 std::uint32_t Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 }  // namespace
@@ -51,68 +49,21 @@ DbfTable::Opened DbfTable::Open(DosFileService& files, const std::string& dos_pa
     result.file_name = dos_path;
     return result;
   }
-  auto bad = [&](Failure failure, std::string file_name) {
-    result.failure = failure;
-    result.file_name = std::move(file_name);
-    return std::move(result);
-  };
 
   std::unique_ptr<DbfTable> table(new DbfTable());
   table->file_ = std::move(*opened);
-  DosFile& file = *table->file_;
-  std::array<std::uint8_t, kHeaderBytes> header{};
-  if (file.ReadAt(0, header).count != header.size()) return bad(Failure::kBadHeader, dos_path);
-  if (header[0] != kVersionPlain && header[0] != kVersionWithMemo) return bad(Failure::kBadHeader, dos_path);
-  table->record_count_ = Le32(&header[kRecordCountAt]);
-  table->header_length_ = Le16(&header[kHeaderLengthAt]);
-  table->record_length_ = Le16(&header[kRecordLengthAt]);
-
-  std::size_t descriptors = table->header_length_ > kHeaderBytes
-                                ? (table->header_length_ - kHeaderBytes) / kDescriptorBytes
-                                : 0;
-  std::size_t field_offset = 0;
-  for (std::size_t i = 0; i < descriptors; ++i) {
-    std::array<std::uint8_t, kDescriptorBytes> d{};
-    std::uint64_t at = kHeaderBytes + i * kDescriptorBytes;
-    DosIo got = file.ReadAt(at, d);
-    if (got.count >= 1 && d[0] == kFieldListEnd) break;
-    if (got.count != d.size()) return bad(Failure::kBadFieldList, "");
-    DbfField field;
-    const char* name = reinterpret_cast<const char*>(d.data());
-    field.name.assign(name, strnlen(name, kNameBytes));
-    field.type = static_cast<char>(d[kTypeAt]);
-    if (std::string_view("CDLMN").find(field.type) == std::string_view::npos) {
-      return bad(Failure::kBadFieldList, "");
-    }
-    field.length = d[kLengthAt];
-    // A character field has no decimals: xBase tools keep the high byte of a
-    // width above 255 there, and the tools that read tables take it so.
-    if (field.type == 'C') field.length |= std::size_t(d[kDecimalsAt]) << 8;
-    field.offset = field_offset;
-    field_offset += field.length;
-    table->fields_.push_back(std::move(field));
-  }
-  // A record is the deletion flag and the fields, nothing more: widths that
-  // add up to anything else mean a field list that cannot be laid out, and
-  // every value written by it would land in the wrong place.
-  if (table->fields_.empty() || 1 + field_offset != table->record_length_) {
-    return bad(Failure::kBadFieldList, "");
+  Failure failure = table->ReadHeader();
+  if (failure == Failure::kNone) failure = table->ReadFieldList();
+  if (failure == Failure::kNone) failure = table->CheckLayout();
+  if (failure == Failure::kNone) failure = table->ReadRecords();
+  if (failure != Failure::kNone) {
+    result.failure = failure;
+    // A damaged header names the table; a damaged field list names nothing.
+    if (failure == Failure::kBadHeader) result.file_name = dos_path;
+    return result;
   }
 
-  // A header that promises more records than the file holds is damage, not
-  // something to read past.
-  std::uint64_t data_end = std::uint64_t(table->header_length_) +
-                           std::uint64_t(table->record_count_) * table->record_length_;
-  if (data_end > file.Size() || (table->record_count_ > 0 && table->record_length_ == 0)) {
-    return bad(Failure::kBadHeader, dos_path);
-  }
-
-  table->records_.resize(table->record_count_ * table->record_length_);
-  if (file.ReadAt(table->header_length_, table->records_).count != table->records_.size()) {
-    return bad(Failure::kBadHeader, dos_path);
-  }
-
-  if (header[0] == kVersionWithMemo) {
+  if (table->version_ == kVersionWithMemo) {
     std::string memo_path = MemoPath(dos_path);
     DosOpen memo = files.Open(memo_path, OpenMode::kReadWrite, Sharing::kExclusive);
     if (!memo.ok()) {
@@ -127,6 +78,62 @@ DbfTable::Opened DbfTable::Open(DosFileService& files, const std::string& dos_pa
   return result;
 }
 
+DbfTable::Failure DbfTable::ReadHeader() {
+  std::array<std::uint8_t, kHeaderBytes> header{};
+  if (file_->ReadAt(0, header).count != header.size()) return Failure::kBadHeader;
+  version_ = header[0];
+  if (version_ != kVersionPlain && version_ != kVersionWithMemo) return Failure::kBadHeader;
+  record_count_ = Le32(&header[kRecordCountAt]);
+  header_length_ = Le16(&header[kHeaderLengthAt]);
+  record_length_ = Le16(&header[kRecordLengthAt]);
+  return Failure::kNone;
+}
+
+DbfTable::Failure DbfTable::ReadFieldList() {
+  std::size_t descriptors = header_length_ > kHeaderBytes ? (header_length_ - kHeaderBytes) / kDescriptorBytes : 0;
+  std::size_t field_offset = 0;
+  for (std::size_t i = 0; i < descriptors; ++i) {
+    std::array<std::uint8_t, kDescriptorBytes> d{};
+    std::uint64_t at = kHeaderBytes + i * kDescriptorBytes;
+    DosIo got = file_->ReadAt(at, d);
+    if (got.count >= 1 && d[0] == kFieldListEnd) break;
+    if (got.count != d.size()) return Failure::kBadFieldList;
+    DbfField field;
+    const char* name = reinterpret_cast<const char*>(d.data());
+    field.name.assign(name, strnlen(name, kNameBytes));
+    field.type = static_cast<char>(d[kTypeAt]);
+    if (std::string_view("CDLMN").find(field.type) == std::string_view::npos) return Failure::kBadFieldList;
+    field.length = d[kLengthAt];
+    // A character field has no decimals: xBase tools keep the high byte of a
+    // width above 255 there, and the tools that read tables take it so.
+    if (field.type == 'C') field.length |= std::size_t(d[kDecimalsAt]) << 8;
+    field.offset = field_offset;
+    field_offset += field.length;
+    fields_.push_back(std::move(field));
+  }
+  return Failure::kNone;
+}
+
+DbfTable::Failure DbfTable::CheckLayout() const {
+  // A record is the deletion flag and the fields, nothing more: widths that
+  // add up to anything else mean a field list that cannot be laid out, and
+  // every value written by it would land in the wrong place.
+  if (fields_.empty() || 1 + fields_.back().offset + fields_.back().length != record_length_) {
+    return Failure::kBadFieldList;
+  }
+  return Failure::kNone;
+}
+
+DbfTable::Failure DbfTable::ReadRecords() {
+  // A header that promises more records than the file holds is damage, not
+  // something to read past.
+  std::uint64_t data_end = std::uint64_t(header_length_) + std::uint64_t(record_count_) * record_length_;
+  if (data_end > file_->Size() || (record_count_ > 0 && record_length_ == 0)) return Failure::kBadHeader;
+  records_.resize(record_count_ * record_length_);
+  if (file_->ReadAt(header_length_, records_).count != records_.size()) return Failure::kBadHeader;
+  return Failure::kNone;
+}
+
 std::optional<std::size_t> DbfTable::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (hostio::SameIgnoringCase(fields_[i].name, name)) return i;
@@ -134,21 +141,17 @@ std::optional<std::size_t> DbfTable::FieldIndex(std::string_view name) const {
   return std::nullopt;
 }
 
-bool DbfTable::IsDeleted(std::size_t record) const {
-  return records_.at(record * record_length_) == kDeletedFlag;
-}
-
-std::string DbfTable::Value(std::size_t record, std::size_t field) const {
-  const DbfField& f = fields_.at(field);
-  auto begin = records_.begin() + static_cast<std::ptrdiff_t>(record * record_length_ + 1 + f.offset);
+std::string DbfTable::Value(DbfCell cell) const {
+  const DbfField& f = fields_.at(cell.field);
+  auto begin = records_.begin() + static_cast<std::ptrdiff_t>(cell.record * record_length_ + 1 + f.offset);
   return std::string(begin, begin + static_cast<std::ptrdiff_t>(f.length));
 }
 
-int DbfTable::SetValue(std::size_t record, std::size_t field, std::string_view value) {
-  const DbfField& f = fields_.at(field);
+int DbfTable::SetValue(DbfCell cell, std::string_view value) {
+  const DbfField& f = fields_.at(cell.field);
   std::string stored(value.substr(0, f.length));
   stored.resize(f.length, ' ');
-  std::size_t at = record * record_length_ + 1 + f.offset;
+  std::size_t at = cell.record * record_length_ + 1 + f.offset;
   std::copy(stored.begin(), stored.end(), records_.begin() + static_cast<std::ptrdiff_t>(at));
   changed_ = true;
   auto bytes = std::span(records_).subspan(at, f.length);
@@ -161,8 +164,7 @@ int DbfTable::Close(const DosDate& today) {
   int error = 0;
   if (changed_) {
     std::array<std::uint8_t, 3> date = {static_cast<std::uint8_t>(std::clamp(today.year - 1900, 0, 255)),
-                                        static_cast<std::uint8_t>(today.month),
-                                        static_cast<std::uint8_t>(today.day)};
+                                        static_cast<std::uint8_t>(today.month), static_cast<std::uint8_t>(today.day)};
     DosIo io = file_->WriteAt(kDateAt, date);
     if (io.count != date.size()) error = io.dos_error != 0 ? io.dos_error : dos_error::kDiskFull;
     if (int e = file_->Flush(); e != 0 && error == 0) error = e;

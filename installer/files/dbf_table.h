@@ -24,6 +24,13 @@ struct DbfField {
   std::size_t length = 0;
 };
 
+// One value of the table: a record (0-based, in record order, deleted ones
+// included) and a field (an index into fields()).
+struct DbfCell {
+  std::size_t record = 0;
+  std::size_t field = 0;
+};
+
 class DbfTable {
  public:
   enum class Failure {
@@ -49,12 +56,11 @@ class DbfTable {
   const std::vector<DbfField>& fields() const { return fields_; }
   std::optional<std::size_t> FieldIndex(std::string_view name) const;
   std::size_t record_count() const { return record_count_; }
-  bool IsDeleted(std::size_t record) const;
   // The field's bytes as stored (blank-padded).
-  std::string Value(std::size_t record, std::size_t field) const;
+  std::string Value(DbfCell cell) const;
   // Stores value padded with blanks or cut to the field's width, in place.
   // Returns the DOS error of a write that failed or fell short, else 0.
-  int SetValue(std::size_t record, std::size_t field, std::string_view value);
+  int SetValue(DbfCell cell, std::string_view value);
   // After a change: stamps the last-update date and puts everything on the
   // disk. The table is closed afterwards whatever the result.
   int Close(const DosDate& today);
@@ -62,9 +68,16 @@ class DbfTable {
  private:
   DbfTable() = default;
 
+  // The phases of Open, in order; each says what is wrong, or kNone.
+  Failure ReadHeader();
+  Failure ReadFieldList();
+  Failure CheckLayout() const;
+  Failure ReadRecords();
+
   std::unique_ptr<DosFile> file_;
   std::unique_ptr<DosFile> memo_;
   std::vector<DbfField> fields_;
+  std::uint8_t version_ = 0;
   std::size_t header_length_ = 0;
   std::size_t record_length_ = 0;
   std::size_t record_count_ = 0;

@@ -10,7 +10,8 @@ hostio::Status DosFailure(int dos_error) {
   return hostio::Status::Error(dos_error, "DOS error " + std::to_string(dos_error));
 }
 
-DosCopyIo DosFile::CopyFrom(DosFile& source, std::uint64_t offset, std::size_t count) {
+DosCopyIo DosFile::CopyFrom(DosFile& source, ByteRange range) {
+  const auto [offset, count] = range;
   constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
   std::vector<std::uint8_t> buffer(std::min(count, kBufferBytes));
   DosCopyIo io;

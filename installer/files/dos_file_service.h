@@ -44,6 +44,13 @@ struct DosCopyIo {
   int dos_error = dos_error::kNone;
 };
 
+// Bytes at one offset of a file, as a move from one file to another takes
+// them: the same offset in both files.
+struct ByteRange {
+  std::uint64_t offset = 0;
+  std::size_t count = 0;
+};
+
 // One open file. Closing happens when the object goes away; locks taken by
 // the open go with it.
 class DosFile {
@@ -55,11 +62,11 @@ class DosFile {
   virtual std::uint64_t Size() = 0;
   // Puts everything written so far on the disk.
   virtual int Flush() = 0;
-  // Moves up to count bytes of source from offset into this file at the same
-  // offset. As with WriteAt, a full disk is a short count with no error;
+  // Moves up to range.count bytes of source from range.offset into this file
+  // at the same offset. As with WriteAt, a full disk is a short count with no error;
   // source_ended says the source had no more bytes. This version goes
   // through a buffer; a backend may move the bytes without one.
-  virtual DosCopyIo CopyFrom(DosFile& source, std::uint64_t offset, std::size_t count);
+  virtual DosCopyIo CopyFrom(DosFile& source, ByteRange range);
 };
 
 // A copy being written beside its target under a temporary name. Commit puts

@@ -5,13 +5,23 @@
 namespace installer {
 namespace {
 
-ErrorInfo CopyError(GenericCode generic, int service_code, int dos_error, const std::string& file) {
+// What failed in a copy: its kind and its number within the BASE service.
+struct CopyFailure {
+  GenericCode generic;
+  int service_code;
+};
+constexpr CopyFailure kSourceOpen{GenericCode::kOpenError, 2012};
+constexpr CopyFailure kTargetCreate{GenericCode::kCreateError, 2012};
+constexpr CopyFailure kSourceRead{GenericCode::kReadError, 2011};
+constexpr CopyFailure kTargetWrite{GenericCode::kWriteError, 2016};
+
+ErrorInfo CopyError(CopyFailure failure, int dos_error, const std::string& file) {
   ErrorInfo e;
-  e.genericCode = generic;
+  e.genericCode = failure.generic;
   e.dosError = dos_error;
   e.retryAllowed = true;
   e.defaultAllowed = true;
-  e.serviceCode = service_code;
+  e.serviceCode = failure.service_code;
   e.serviceName = "BASE";
   e.fileName = file;
   e.built_ins = {kCopyBuiltIn};
@@ -22,7 +32,7 @@ ErrorInfo CopyError(GenericCode generic, int service_code, int dos_error, const 
 // that failed. False when the user gave it up (the old target stays).
 bool PutInPlace(PendingFile& copy, ErrorSink& sink, const std::string& target) {
   while (int e = copy.Commit()) {
-    if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) return false;
+    if (sink.Raise(CopyError(kTargetWrite, e, target)) == Recovery::kDefault) return false;
   }
   return true;
 }
@@ -38,7 +48,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
   DosOpen in = files.Open(source, OpenMode::kRead, Sharing::kShared);
   while (!in.ok()) {
     // A source held by another program comes back as Default without an alert.
-    if (sink.Raise(CopyError(GenericCode::kOpenError, 2012, in.status().code, source)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(kSourceOpen, in.status().code, source)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
     in = files.Open(source, OpenMode::kRead, Sharing::kShared);
@@ -46,7 +56,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
   DosFile& from = **in;
   DosPending out = files.CreateBeside(target, from, permissions);
   while (!out.ok()) {
-    if (sink.Raise(CopyError(GenericCode::kCreateError, 2012, out.status().code, target)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(kTargetCreate, out.status().code, target)) == Recovery::kDefault) {
       return CopyOutcome::kGivenUp;
     }
     out = files.CreateBeside(target, from, permissions);
@@ -57,11 +67,11 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
   for (bool ended = false; !ended;) {
     std::size_t done = 0;
     while (done < kCopyBlockBytes) {
-      DosCopyIo io = to.CopyFrom(from, offset + done, kCopyBlockBytes - done);
+      DosCopyIo io = to.CopyFrom(from, {.offset = offset + done, .count = kCopyBlockBytes - done});
       done += io.count;
       if (io.read_failed) {
         // Nothing of the target is touched yet: giving up keeps it whole.
-        if (sink.Raise(CopyError(GenericCode::kReadError, 2011, io.dos_error, source)) == Recovery::kDefault) {
+        if (sink.Raise(CopyError(kSourceRead, io.dos_error, source)) == Recovery::kDefault) {
           return CopyOutcome::kGivenUp;
         }
         continue;
@@ -71,7 +81,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
         break;
       }
       if (done == kCopyBlockBytes) break;
-      if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, io.dos_error, target)) == Recovery::kDefault) {
+      if (sink.Raise(CopyError(kTargetWrite, io.dos_error, target)) == Recovery::kDefault) {
         // Copying stops and the partly written target stays.
         PutInPlace(to, sink, target);
         return CopyOutcome::kGivenUp;
@@ -80,7 +90,7 @@ CopyOutcome CopyFile(DosFileService& files, ErrorSink& sink, const std::string& 
     offset += done;
   }
   while (int e = to.Flush()) {
-    if (sink.Raise(CopyError(GenericCode::kWriteError, 2016, e, target)) == Recovery::kDefault) {
+    if (sink.Raise(CopyError(kTargetWrite, e, target)) == Recovery::kDefault) {
       PutInPlace(to, sink, target);
       return CopyOutcome::kGivenUp;
     }

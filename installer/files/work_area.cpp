@@ -1,15 +1,26 @@
 #include "installer/files/work_area.h"
 
-#include "installer/files/install_plan.h"
+#include "installer/files/dos_text.h"
 
 namespace installer {
 namespace {
 
-ErrorInfo TableError(GenericCode generic, int service_code, int dos_error, std::string file_name) {
+// What failed in a table step: its kind and its number within the table
+// service.
+struct TableFailure {
+  GenericCode generic;
+  int service_code;
+};
+constexpr TableFailure kTableOpen{GenericCode::kOpenError, 1001};
+constexpr TableFailure kMemoOpen{GenericCode::kOpenError, 1002};
+constexpr TableFailure kTableWrite{GenericCode::kWriteError, 1011};
+constexpr TableFailure kTableDamaged{GenericCode::kCorruptionDetected, 1012};
+
+ErrorInfo TableError(TableFailure failure, int dos_error, std::string file_name) {
   ErrorInfo e;
-  e.genericCode = generic;
+  e.genericCode = failure.generic;
   e.dosError = dos_error;
-  e.serviceCode = service_code;
+  e.serviceCode = failure.service_code;
   e.serviceName = kTableServiceName;
   e.fileName = std::move(file_name);
   e.built_ins = {kUseBuiltIn};
@@ -46,18 +57,16 @@ void WorkArea::Use(const std::string& dos_path) {
     ErrorInfo e;
     switch (opened.failure) {
       case DbfTable::Failure::kOpen:
-        e = TableError(GenericCode::kOpenError, 1001, opened.dos_error, opened.file_name);
+        e = TableError(kTableOpen, opened.dos_error, opened.file_name);
         e.retryAllowed = e.defaultAllowed = true;
         break;
       case DbfTable::Failure::kMemoOpen:
-        e = TableError(GenericCode::kOpenError, 1002, opened.dos_error, opened.file_name);
+        e = TableError(kMemoOpen, opened.dos_error, opened.file_name);
         e.retryAllowed = e.defaultAllowed = true;
         break;
       case DbfTable::Failure::kBadHeader:
       case DbfTable::Failure::kBadFieldList:
-      case DbfTable::Failure::kNone:
-        e = TableError(GenericCode::kCorruptionDetected, 1012, 0, opened.file_name);
-        break;
+      case DbfTable::Failure::kNone: e = TableError(kTableDamaged, 0, opened.file_name); break;
     }
     // Only Retry opens again; anything else leaves the table closed.
     if (sink_.Raise(e) != Recovery::kRetry) return;
@@ -96,7 +105,7 @@ bool WorkArea::Locate(std::string_view key) {
   std::optional<std::size_t> parm = FieldOf("BLPARM", {kSearchConditionLevel, kLocateBuiltIn});
   if (!parm) return false;
   for (std::size_t r = 0; r < table_->record_count(); ++r) {
-    std::string value = table_->Value(r, *parm);
+    std::string value = table_->Value({.record = r, .field = *parm});
     if (TrimBlanks(value).starts_with(key)) {
       found_ = r;
       return true;
@@ -109,8 +118,8 @@ void WorkArea::ReplaceValue(std::string_view value) {
   if (!table_ || !found_) return;
   std::optional<std::size_t> val = FieldOf("BLVAL", {});
   if (!val) return;
-  while (int dos = table_->SetValue(*found_, *val, value)) {
-    ErrorInfo e = TableError(GenericCode::kWriteError, 1011, dos, path_);
+  while (int dos = table_->SetValue({.record = *found_, .field = *val}, value)) {
+    ErrorInfo e = TableError(kTableWrite, dos, path_);
     e.retryAllowed = e.defaultAllowed = true;
     e.built_ins.clear();
     if (sink_.Raise(e) != Recovery::kRetry) return;
@@ -122,7 +131,7 @@ void WorkArea::CloseAll() {
   if (!table_) return;
   if (int dos = table_->Close(calendar_.Today()); dos != 0) {
     // The table is closed either way: a retry has nothing left to write.
-    ErrorInfo e = TableError(GenericCode::kWriteError, 1011, dos, path_);
+    ErrorInfo e = TableError(kTableWrite, dos, path_);
     e.defaultAllowed = true;
     e.built_ins = {"DBCLOSEALL"};
     sink_.Raise(e);

@@ -19,7 +19,7 @@ class WorkAreaTest : public ::testing::Test {
   std::string Value(std::size_t record) {
     DbfTable::Opened opened = DbfTable::Open(files_, kTable);
     EXPECT_TRUE(opened.table);
-    return opened.table ? opened.table->Value(record, 1) : "";
+    return opened.table ? opened.table->Value({.record = record, .field = 1}) : "";
   }
 
   FakeDosFileService files_;

@@ -89,9 +89,10 @@ class HostFile final : public DosFile {
   // In the kernel, without a pass through user space, as cp copies. Where
   // the kernel cannot, or an error leaves it open whether reading or writing
   // failed, the rest goes through a buffer, which tells the two apart.
-  DosCopyIo CopyFrom(DosFile& source, std::uint64_t offset, std::size_t count) override {
+  DosCopyIo CopyFrom(DosFile& source, ByteRange range) override {
     auto* from = dynamic_cast<HostFile*>(&source);
-    if (from == nullptr) return DosFile::CopyFrom(source, offset, count);
+    if (from == nullptr) return DosFile::CopyFrom(source, range);
+    const auto [offset, count] = range;
     DosCopyIo io;
     while (io.count < count) {
       loff_t in_offset = static_cast<loff_t>(offset + io.count);
@@ -107,7 +108,7 @@ class HostFile final : public DosFile {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && IsDiskFull(errno)) return io;
-      DosCopyIo rest = DosFile::CopyFrom(source, offset + io.count, count - io.count);
+      DosCopyIo rest = DosFile::CopyFrom(source, {.offset = offset + io.count, .count = count - io.count});
       rest.count += io.count;
       return rest;
     }
@@ -233,9 +234,7 @@ class HostPendingFile final : public PendingFile {
   }
   std::uint64_t Size() override { return file_.Size(); }
   int Flush() override { return file_.Flush(); }
-  DosCopyIo CopyFrom(DosFile& source, std::uint64_t offset, std::size_t count) override {
-    return file_.CopyFrom(source, offset, count);
-  }
+  DosCopyIo CopyFrom(DosFile& source, ByteRange range) override { return file_.CopyFrom(source, range); }
 
   int Commit() override {
     if (!renamed_) {

@@ -1,5 +1,5 @@
 # Shared by BLSETUP's installation tests (sourced): the built blsetup in a
-# tmux window of its own (tests/lib/tmux.sh), started in a scratch
+# tmux window of its own (tests/lib/blsetup.sh), started in a scratch
 # distribution directory with DOS_DRIVE_C on a scratch directory. The
 # helpers below work on the window of the last start_blsetup ($PANE).
 export LC_ALL=C.UTF-8
@@ -8,9 +8,8 @@ export LC_ALL=C.UTF-8
 . "$BLARON_SOURCE/tests/lib/tmux.sh"
 [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import dbf, dbfread' 2>/dev/null ||
   e2e_skip "python3-dbf and python3-dbfread are not installed"
+. "$BLARON_SOURCE/tests/lib/blsetup.sh"
 
-WORK=$E2E_SCRATCH
-MAKE_DIST="$BLARON_SOURCE/tools/blsetupdist/make-distribution"
 DUMP_DBF="$BLARON_SOURCE/installer/testdata/dump_dbf"
 
 screen_text() { tmux_text "$PANE"; }
@@ -34,35 +33,6 @@ part() {
 
 # row_is N TEXT
 row_is() { e2e_equal "$2" "$(row "$1")"; }
-
-# new_distribution NAME [make-distribution options]: $WORK/NAME
-new_distribution() {
-  local name=$1
-  shift
-  "$MAKE_DIST" "$WORK/$name" "$@" >/dev/null
-}
-
-# start_blsetup PANE DIST DRIVE_C [PREFIX]: blsetup in its own window, in the
-# distribution directory, C: on DRIVE_C; PREFIX goes in front of the command
-# (ulimit and the like). The exit code and stderr go to $WORK/PANE.rc and
-# $WORK/PANE.err. blsetup's locale is $BLSETUP_LOCALE, C.UTF-8 when unset.
-start_blsetup() {
-  PANE=$1
-  local dist=$2 drive=$3 prefix=${4:-}
-  tmux_shell "$PANE" >/dev/null
-  typed "clear; cd '$dist' && $prefix TERM=xterm-256color LC_ALL=${BLSETUP_LOCALE:-C.UTF-8} DOS_DRIVE_C='$drive' $BLARON_BIN/blsetup 2>'$WORK/$PANE.err'; echo \$? >'$WORK/$PANE.rc'"
-  keys Enter
-}
-
-# exit_code: blsetup's exit code once it has ended (10 s at most).
-exit_code() {
-  local i
-  for i in $(seq 200); do
-    [ -s "$WORK/$PANE.rc" ] && { cat "$WORK/$PANE.rc"; return 0; }
-    sleep 0.05
-  done
-  echo "still running"
-}
 
 # hold FILE: another process holds an flock lock on FILE until the test ends.
 hold() {

@@ -10,9 +10,9 @@
 # send_bytes PANE TEXT: TEXT's bytes as they stand, straight to blsetup.
 send_bytes() { T send-keys -t "$1" -H $(printf '%s' "$2" | od -An -tx1); }
 
-new_distribution dist
+new_distribution dist --stand-ins
 tmux_shell keys
-start_blsetup keys dist xterm-256color "2>'$WORK/err'"
+start_blsetup keys "$WORK/dist" "$WORK/dist-c" "$QUIET"
 
 QUESTION="          Is it OK to copy the files now ?  (Y/N)  Y"
 tmux_wait_line keys '\(Y/N\)  Y$' || e2e_abort "no copy question"
@@ -21,19 +21,19 @@ for sequence in $'\e[4294967299~' $'\e[7777777777Z' $'\e[1;4294967301D' $'\e[999
   send_bytes keys "$sequence"
 done
 sleep 0.5
-if [ "$(tmux_row keys 16)" = "$QUESTION" ] && ! tmux_text keys | grep -qE '^rc='; then
+if [ "$(tmux_row keys 16)" = "$QUESTION" ] && [ ! -s "$WORK/keys.rc" ]; then
   e2e_pass "the overlong sequences are ignored: the answer stays Y, blsetup runs on"
 else
-  e2e_fail "after the overlong sequences"; tmux_text keys; cat "$WORK/err"
+  e2e_fail "after the overlong sequences"; tmux_text keys; cat "$WORK/keys.err"
 fi
 
 T send-keys -t keys n
 tmux_wait_line keys '\(Y/N\)  N$' && e2e_pass "the question still takes keys" || e2e_fail "n was not taken after the sequences"
 T send-keys -t keys Enter
-if tmux_wait_line keys '^rc=0$' && tmux_restored keys && [ ! -s "$WORK/err" ]; then
+if [ "$(exit_code keys)" = 0 ] && tmux_restored keys && [ ! -s "$WORK/keys.err" ]; then
   e2e_pass "N ends the run with exit code 0 and the terminal given back"
 else
-  e2e_fail "the end after N"; tmux_text keys; cat "$WORK/err"
+  e2e_fail "the end after N"; tmux_text keys; cat "$WORK/keys.err"
 fi
 
 e2e_finish

@@ -10,7 +10,7 @@
 shows_again() {
   local i
   for i in $(seq 100); do
-    if [ "$(tmux_colours "$1")" = "$2" ] && ! tmux_text "$1" | grep -qE '^rc='; then return 0; fi
+    if [ "$(tmux_colours "$1")" = "$2" ] && [ ! -s "$WORK/$1.rc" ]; then return 0; fi
     sleep 0.05
   done
   return 1
@@ -40,13 +40,13 @@ part1_screen() {
   return 1
 }
 
-new_distribution dist
+new_distribution dist --stand-ins
 
 # 1. Too small a terminal: a message on stderr and a non-zero exit, before
 #    the terminal or drive C: is touched.
 tmux_shell small 60 20
-start_blsetup small dist xterm-256color "2>$WORK/small.err"
-if tmux_wait_line small '^rc=[0-9]+$' && tmux_text small | grep -qE '^rc=[1-9][0-9]*$' &&
+start_blsetup small "$WORK/dist" "$WORK/dist-c" "$QUIET"
+if [[ "$(exit_code small)" =~ ^[1-9][0-9]*$ ]] &&
   grep -q "needs a terminal of at least 80x25" "$WORK/small.err" && [ "$(T display -p -t small '#{alternate_on}')" = 0 ] &&
   empty_dir "$WORK/dist-c"; then
   e2e_pass "a 60x20 terminal is refused: $(cat "$WORK/small.err")"
@@ -60,7 +60,7 @@ fi
 for term in xterm-256color tmux-256color screen linux; do
   pane="q-${term%%-*}"
   tmux_shell "$pane"
-  start_blsetup "$pane" dist "$term"
+  BLSETUP_TERM=$term start_blsetup "$pane" "$WORK/dist" "$WORK/dist-c" "$QUIET"
   if ! tmux_wait_for "$pane" "(Y/N)  Y"; then e2e_fail "$term: no copy question"; continue; fi
   if part1_screen "$pane"; then
     e2e_pass "$term: the title block, the heading, the text and the question are in place"
@@ -86,7 +86,7 @@ for term in xterm-256color tmux-256color screen linux; do
   [ "$(tmux_row "$pane" 16)" = "${QUESTION%Y}N" ] && e2e_pass "$term: the cursor keys change nothing in the field" ||
     e2e_fail "$term: the cursor keys changed the field: $(tmux_row "$pane" 16)"
   T send-keys -t "$pane" Enter
-  if tmux_wait_line "$pane" '^rc=0$' && [ "$(tmux_row "$pane" 1)" = "Installation aborted" ] && tmux_restored "$pane" &&
+  if [ "$(exit_code "$pane")" = 0 ] && [ "$(tmux_row "$pane" 1)" = "Installation aborted" ] && tmux_restored "$pane" &&
     empty_dir "$WORK/dist-c"; then
     e2e_pass "$term: N ends with the abort screen left visible, exit code 0, terminal restored, nothing copied"
   else
@@ -97,17 +97,17 @@ done
 # 3. A larger terminal: the screen sits at the top left. A terminal without
 #    colours: the monochrome look, the answer field in reverse video.
 tmux_shell large 100 30
-start_blsetup large dist xterm-256color
+start_blsetup large "$WORK/dist" "$WORK/dist-c" "$QUIET"
 if tmux_wait_for large "(Y/N)  Y" && part1_screen large && [ -z "$(tmux_text large | sed -n '18,30p' | tr -d ' \n')" ]; then
   e2e_pass "100x30: the screen sits at the top left"
 else
   e2e_fail "100x30: the screen is not at the top left"; tmux_text large
 fi
 T send-keys -t large n Enter
-tmux_wait_line large '^rc=0$' || e2e_fail "100x30: the question did not end"
+[ "$(exit_code large)" = 0 ] || e2e_fail "100x30: the question did not end"
 
 tmux_shell mono
-start_blsetup mono dist vt100
+BLSETUP_TERM=vt100 start_blsetup mono "$WORK/dist" "$WORK/dist-c" "$QUIET"
 if tmux_wait_for mono "(Y/N)  Y" && part1_screen mono && [[ "$(tmux_colours mono | sed -n 17p)" == *$'\e[7mY'* ]] &&
   ! tmux_colours mono | grep -qE $'\e\\[(3|4|9|10)[0-7]m'; then
   e2e_pass "vt100: monochrome, the answer field in reverse video"
@@ -115,23 +115,23 @@ else
   e2e_fail "vt100: not the monochrome look"; tmux_colours mono | sed -n '1p;17p' | cat -v
 fi
 T send-keys -t mono n Enter
-tmux_wait_line mono '^rc=0$' || e2e_fail "vt100: the question did not end"
+[ "$(exit_code mono)" = 0 ] || e2e_fail "vt100: the question did not end"
 
 # 4. A copy source that vanishes after the distribution check: BLARONS.EXE
 #    is deleted while the copy question waits, and its copy is the first.
 #    The first run has standard error on the terminal: Quit puts the message
 #    and the call trace below the installer's screen, which stays visible.
 #    The trace's line number for BLSETUP is read from it.
-new_distribution first
+new_distribution first --stand-ins
 tmux_shell first
-start_blsetup first first xterm-256color
+BLSETUP_STDERR=terminal start_blsetup first "$WORK/first" "$WORK/first-c" "$QUIET"
 tmux_wait_for first "(Y/N)  Y" || e2e_fail "first: no copy question"
 rm "$WORK/first/BLARONS.EXE"
 T send-keys -t first y Enter
 tmux_wait_for first "Quit    Retry    Default" || e2e_fail "first: no alert"
 T send-keys -t first q
 blsetup_line=
-if tmux_wait_line first '^rc=1$'; then
+if [ "$(exit_code first)" = 1 ]; then
   blsetup_line=$(tmux_text first | sed -n 's/^Called from BLSETUP(\([0-9][0-9]*\))$/\1/p')
 fi
 if [ -n "$blsetup_line" ] && [ "$(tmux_row first 18)" = "                       COPYING FILES..." ] &&
@@ -145,9 +145,9 @@ else
 fi
 
 # The same alert in full, stderr into a file: the box, Retry, Esc, Quit.
-new_distribution alert
+new_distribution alert --stand-ins
 tmux_shell alert
-start_blsetup alert alert xterm-256color "2>$WORK/alert.err"
+start_blsetup alert "$WORK/alert" "$WORK/alert-c" "$QUIET"
 tmux_wait_for alert "(Y/N)  Y" || e2e_fail "alert: no copy question"
 rm "$WORK/alert/BLARONS.EXE"
 T send-keys -t alert y
@@ -187,7 +187,7 @@ else
   e2e_fail "Esc did not show the same alert"; tmux_colours alert | sed -n 14p | cat -v
 fi
 T send-keys -t alert q
-tmux_wait_line alert '^rc=1$' && e2e_pass "Quit ends with exit code 1" || e2e_fail "Quit did not end with exit code 1"
+[ "$(exit_code alert)" = 1 ] && e2e_pass "Quit ends with exit code 1" || e2e_fail "Quit did not end with exit code 1"
 printf '\r\nError BASE/2012  Open error: BLARONS.EXE (DOS Error 2) \r\nCalled from __COPYFILE(0)  \r\nCalled from BLSETUP(%s)  ' \
   "$blsetup_line" >"$WORK/alert.expected"
 if cmp -s "$WORK/alert.err" "$WORK/alert.expected"; then
@@ -205,9 +205,9 @@ fi
 #    Y/N condition has kept an X in the field): the terminal is given back.
 for how in C-c TERM; do
   pane="sig-$how"
-  new_distribution "$pane"
+  new_distribution "$pane" --stand-ins
   tmux_shell "$pane"
-  start_blsetup "$pane" "$pane" xterm-256color
+  start_blsetup "$pane" "$WORK/$pane" "$WORK/$pane-c" "$QUIET"
   tmux_wait_for "$pane" "(Y/N)  Y" || e2e_fail "$how: no copy question"
   if [ "$how" = C-c ]; then
     T send-keys -t "$pane" C-c
