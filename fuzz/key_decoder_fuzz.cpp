@@ -19,10 +19,9 @@ using installer::KeyDecoder;
 // Strings a terminfo entry may name, chosen so that some are prefixes of
 // others and some shadow the usual decoding.
 std::vector<installer::KeySequence> TerminalSequences() {
-  return {{"\x1bOH", KeyCode::kHome},          {"\x1bOF", KeyCode::kEnd},
-          {"\x1b[Z", KeyCode::kShiftTab},      {"\x1b[1~", KeyCode::kCtrlHome},
-          {"\x1b[1;5H", KeyCode::kCtrlHome},   {"\x1b[1;5D", KeyCode::kCtrlLeft},
-          {"\x1b[1;5", KeyCode::kOther},       {"\x1b\x1b", KeyCode::kEsc}};
+  return {{"\x1bOH", KeyCode::kHome},      {"\x1bOF", KeyCode::kEnd},         {"\x1b[Z", KeyCode::kShiftTab},
+          {"\x1b[1~", KeyCode::kCtrlHome}, {"\x1b[1;5H", KeyCode::kCtrlHome}, {"\x1b[1;5D", KeyCode::kCtrlLeft},
+          {"\x1b[1;5", KeyCode::kOther},   {"\x1b\x1b", KeyCode::kEsc}};
 }
 
 std::vector<Key> Decode(unsigned char erase, std::string_view stream, const std::vector<std::size_t>& cuts) {

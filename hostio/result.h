@@ -23,7 +23,7 @@ class [[nodiscard]] Result {
   static_assert(!std::is_same_v<std::remove_cv_t<T>, Status>, "a Status is already a result");
 
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): returned as is
+  Result(T value) : value_(std::move(value)) {}       // NOLINT(google-explicit-constructor): returned as is
   Result(Status error) : status_(std::move(error)) {  // NOLINT(google-explicit-constructor)
     assert(!status_.ok() && "a failed Result needs an error");
   }

@@ -2,8 +2,7 @@
 
 namespace modemprobe {
 
-void ParmrkDecoder::Decode(std::span<const uint8_t> raw, std::span<uint8_t> out, size_t* count,
-                           LineErrors* errors) {
+void ParmrkDecoder::Decode(std::span<const uint8_t> raw, std::span<uint8_t> out, size_t* count, LineErrors* errors) {
   auto put = [&](uint8_t b) {
     if (*count < out.size()) out[(*count)++] = b;
   };

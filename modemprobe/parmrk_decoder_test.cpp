@@ -16,11 +16,37 @@ TEST(ParmrkDecoderTest, UndoesTheMarksAndNotesFramingErrorsAndBreaks) {
   };
   const std::vector<Case> cases = {
       {{"ATZ\r"}, "ATZ\r", false, false},
-      {{std::string("a\xFF\xFF" "b", 4)}, std::string("a\xFF" "b", 3), false, false},
-      {{std::string("a\xFF\x00" "Xb", 5)}, "aXb", true, false},
-      {{std::string("a\xFF\x00\x00" "b", 5)}, std::string("a\x00" "b", 3), false, true},
+      {{std::string("a\xFF\xFF"
+                    "b",
+                    4)},
+       std::string("a\xFF"
+                   "b",
+                   3),
+       false,
+       false},
+      {{std::string("a\xFF\x00"
+                    "Xb",
+                    5)},
+       "aXb",
+       true,
+       false},
+      {{std::string("a\xFF\x00\x00"
+                    "b",
+                    5)},
+       std::string("a\x00"
+                   "b",
+                   3),
+       false,
+       true},
       {{std::string("a\xFF", 2), std::string("\x00", 1), std::string("Xb", 2)}, "aXb", true, false},
-      {{std::string("a\xFF", 2), std::string("\xFF" "b", 2)}, std::string("a\xFF" "b", 3), false, false},
+      {{std::string("a\xFF", 2), std::string("\xFF"
+                                             "b",
+                                             2)},
+       std::string("a\xFF"
+                   "b",
+                   3),
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.reads));

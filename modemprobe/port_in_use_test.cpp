@@ -12,11 +12,10 @@ TEST(UucpLockNamesTest, FollowsEachConventionForTheDevicePath) {
     const char* path;
     Names names;
   };
-  for (const Case& c : {Case{"/dev/ttyS0", {"ttyS0"}}, Case{"/dev/ttyUSB1", {"ttyUSB1"}},
-                        Case{"/dev/pts/7", {"pts_7", "pts:7", "7"}},
-                        Case{"/dev/serial/by-id/usb-modem",
-                             {"serial_by-id_usb-modem", "serial:by-id:usb-modem", "usb-modem"}},
-                        Case{"/srv/ports/com1", {"com1"}}}) {
+  for (const Case& c :
+       {Case{"/dev/ttyS0", {"ttyS0"}}, Case{"/dev/ttyUSB1", {"ttyUSB1"}}, Case{"/dev/pts/7", {"pts_7", "pts:7", "7"}},
+        Case{"/dev/serial/by-id/usb-modem", {"serial_by-id_usb-modem", "serial:by-id:usb-modem", "usb-modem"}},
+        Case{"/srv/ports/com1", {"com1"}}}) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(UucpLockNames(c.path), c.names);
   }

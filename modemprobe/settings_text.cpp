@@ -23,8 +23,7 @@ char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 }  // namespace
 
 std::optional<PortSettings> ParseSettingsText(std::string_view text) {
-  if (text.size() < 5 || Upper(text[0]) != 'C' || Upper(text[1]) != 'O' || Upper(text[2]) != 'M' ||
-      text[4] != ':') {
+  if (text.size() < 5 || Upper(text[0]) != 'C' || Upper(text[1]) != 'O' || Upper(text[2]) != 'M' || text[4] != ':') {
     return std::nullopt;
   }
   PortSettings settings;

@@ -26,10 +26,10 @@ TEST(SettingsTextTest, ReadsPortSpeedParityDataAndStopBits) {
 }
 
 TEST(SettingsTextTest, RejectsMalformedTexts) {
-  for (const char* text : {"", "COM1", "COM1:", "COM5:1200,N,8,1", "COM0:1200,N,8,1", "LPT1:1200,N,8,1",
-                           "COM1 1200,N,8,1", "COM1:1200,N,8", "COM1:1200,N,8,1,", "COM1:1200,X,8,1",
-                           "COM1:1200,N,9,1", "COM1:1200,N,8,3", "COM1:fast,N,8,1", "COM1:0,N,8,1",
-                           "COM1:1200,NN,8,1", "COM1:-1200,N,8,1", "COM1:1200, N,8,1"}) {
+  for (const char* text :
+       {"", "COM1", "COM1:", "COM5:1200,N,8,1", "COM0:1200,N,8,1", "LPT1:1200,N,8,1", "COM1 1200,N,8,1",
+        "COM1:1200,N,8", "COM1:1200,N,8,1,", "COM1:1200,X,8,1", "COM1:1200,N,9,1", "COM1:1200,N,8,3", "COM1:fast,N,8,1",
+        "COM1:0,N,8,1", "COM1:1200,NN,8,1", "COM1:-1200,N,8,1", "COM1:1200, N,8,1"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseSettingsText(text).has_value());
   }

@@ -19,7 +19,7 @@ namespace serverlist {
 
 using MacAddress = std::array<std::uint8_t, 6>;
 
-inline constexpr std::size_t kEthernetHeaderSize = 14;  // two addresses and type or length
+inline constexpr std::size_t kEthernetHeaderSize = 14;    // two addresses and type or length
 inline constexpr std::size_t kEthernetMinFrameSize = 60;  // without the frame check sequence
 inline constexpr std::size_t kEthernetMaxPayloadSize = 1500;
 inline constexpr std::size_t kEthernetMaxFrameSize = kEthernetHeaderSize + kEthernetMaxPayloadSize;

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "hostio/speaker.h"
 #include "hostio/host/speakers.h"
+#include "hostio/speaker.h"
 #include "modemprobe/host/real_clock.h"
 #include "modemprobe/probe.h"
 #include "modemprobe/tune_player.h"

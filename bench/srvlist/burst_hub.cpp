@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     std::uint8_t packet[2048];
     sockaddr_in station = {};
     socklen_t station_length = sizeof station;
-    const ssize_t size =
-        recvfrom(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&station), &station_length);
+    const ssize_t size = recvfrom(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&station), &station_length);
     if (size < static_cast<ssize_t>(sizeof(IPXHeader))) continue;
     IPXHeader header;
     std::memcpy(&header, packet, sizeof header);

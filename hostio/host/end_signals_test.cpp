@@ -1,14 +1,13 @@
 #include "hostio/host/end_signals.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 namespace hostio {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hostio/speaker.h"
 #include "hostio/host/speakers.h"
+#include "hostio/speaker.h"
 #include "hostio/status.h"
 
 namespace hostio {

@@ -20,8 +20,7 @@ inline constexpr std::size_t kTextLimit = 65516;
 inline constexpr char kEndOfFile = '\x1A';
 
 // NEWLINE: the lines appended to the start-up file (50 characters).
-inline constexpr std::string_view kNewLine =
-    "\r\nPATH=C:\\BLARON;%PATH%\r\nC:\r\nCD\\BLARON\r\nBLARONS\r\n ";
+inline constexpr std::string_view kNewLine = "\r\nPATH=C:\\BLARON;%PATH%\r\nC:\r\nCD\\BLARON\r\nBLARONS\r\n ";
 static_assert(kNewLine.size() == 50);
 
 struct TextRead {

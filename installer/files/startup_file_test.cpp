@@ -19,7 +19,11 @@ TEST(ReadTextFileTest, DropsOneFinalEndOfFileMarkAndKeepsAtMostTheTextLimit) {
       {"plain", "REM END\r\n", "REM END\r\n"},
       {"final mark", "REM END\r\n\x1A", "REM END\r\n"},
       {"two final marks", "REM\x1A\x1A", "REM\x1A"},
-      {"mark inside", "A\x1A" "B", "A\x1A" "B"},
+      {"mark inside",
+       "A\x1A"
+       "B",
+       "A\x1A"
+       "B"},
       {"empty", "", ""},
       {"only a mark", "\x1A", ""},
       {"at the limit with a mark", big + "\x1A", big},

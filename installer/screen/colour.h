@@ -11,8 +11,8 @@ namespace installer {
 
 using Attribute = std::uint8_t;
 
-inline constexpr Attribute kGreyOnBlack = 0x07;   // "W/N": default text
-inline constexpr Attribute kBlackOnGrey = 0x70;   // "N/W": answer fields
+inline constexpr Attribute kGreyOnBlack = 0x07;  // "W/N": default text
+inline constexpr Attribute kBlackOnGrey = 0x70;  // "N/W": answer fields
 inline constexpr Attribute kBlinkBit = 0x80;
 inline constexpr Attribute kBrightBit = 0x08;
 

@@ -142,11 +142,11 @@ Utf8Char DecodeUtf8(std::string_view buf, bool final) {
 }  // namespace
 
 std::string KeyName(const Key& key) {
-  static constexpr const char* kNames[] = {
-      "Char",  "Enter",    "Esc",       "Tab",        "Shift-Tab", "Up",      "Down",  "Left",
-      "Right", "Home",     "End",       "Ctrl-Home",  "Ctrl-Left", "Ctrl-Right", "PgUp", "PgDn",
-      "Ins",   "Del",      "Backspace", "Ctrl-Backspace", "Ctrl-T", "Ctrl-U",    "Ctrl-W", "Ctrl-Y",
-      "Alt",   "Other"};
+  static constexpr const char* kNames[] = {"Char",      "Enter",          "Esc",    "Tab",    "Shift-Tab", "Up",
+                                           "Down",      "Left",           "Right",  "Home",   "End",       "Ctrl-Home",
+                                           "Ctrl-Left", "Ctrl-Right",     "PgUp",   "PgDn",   "Ins",       "Del",
+                                           "Backspace", "Ctrl-Backspace", "Ctrl-T", "Ctrl-U", "Ctrl-W",    "Ctrl-Y",
+                                           "Alt",       "Other"};
   if (key.code == KeyCode::kChar) return std::string("'") + static_cast<char>(key.ch) + "'";
   if (key.code == KeyCode::kAlt && key.ch != 0) return std::string("Alt-") + static_cast<char>(key.ch);
   return kNames[static_cast<int>(key.code)];

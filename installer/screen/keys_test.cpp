@@ -24,17 +24,22 @@ struct TerminalType {
 };
 
 const std::vector<Case> kCommon = {
-    {"\r", KeyCode::kEnter},      {"\t", KeyCode::kTab},        {"\x7f", KeyCode::kBackspace},
-    {"\x08", KeyCode::kCtrlBackspace}, {"\x14", KeyCode::kCtrlT}, {"\x15", KeyCode::kCtrlU},
-    {"\x17", KeyCode::kCtrlW},    {"\x19", KeyCode::kCtrlY},    {"\x1b[2~", KeyCode::kIns},
-    {"\x1b[3~", KeyCode::kDel},   {"\x1b[5~", KeyCode::kPgUp},  {"\x1b[6~", KeyCode::kPgDn},
+    {"\r", KeyCode::kEnter},           {"\t", KeyCode::kTab},       {"\x7f", KeyCode::kBackspace},
+    {"\x08", KeyCode::kCtrlBackspace}, {"\x14", KeyCode::kCtrlT},   {"\x15", KeyCode::kCtrlU},
+    {"\x17", KeyCode::kCtrlW},         {"\x19", KeyCode::kCtrlY},   {"\x1b[2~", KeyCode::kIns},
+    {"\x1b[3~", KeyCode::kDel},        {"\x1b[5~", KeyCode::kPgUp}, {"\x1b[6~", KeyCode::kPgDn},
 };
 
 std::vector<TerminalType> TerminalTypes() {
   return {
       {"xterm-256color",
-       {{"\x1bOA", KeyCode::kUp}, {"\x1bOH", KeyCode::kHome}, {"\x1bOF", KeyCode::kEnd}, {"\x1b[Z", KeyCode::kShiftTab},
-        {"\x1b[1;5H", KeyCode::kCtrlHome}, {"\x1b[1;5D", KeyCode::kCtrlLeft}, {"\x1b[1;5C", KeyCode::kCtrlRight}},
+       {{"\x1bOA", KeyCode::kUp},
+        {"\x1bOH", KeyCode::kHome},
+        {"\x1bOF", KeyCode::kEnd},
+        {"\x1b[Z", KeyCode::kShiftTab},
+        {"\x1b[1;5H", KeyCode::kCtrlHome},
+        {"\x1b[1;5D", KeyCode::kCtrlLeft},
+        {"\x1b[1;5C", KeyCode::kCtrlRight}},
        {{"\x1bOA", KeyCode::kUp},
         {"\x1bOB", KeyCode::kDown},
         {"\x1bOC", KeyCode::kRight},
@@ -50,7 +55,10 @@ std::vector<TerminalType> TerminalTypes() {
         {"\x1b[1;5D", KeyCode::kCtrlLeft},
         {"\x1b[1;5C", KeyCode::kCtrlRight}}},
       {"tmux-256color",
-       {{"\x1bOA", KeyCode::kUp}, {"\x1b[1~", KeyCode::kHome}, {"\x1b[4~", KeyCode::kEnd}, {"\x1b[Z", KeyCode::kShiftTab}},
+       {{"\x1bOA", KeyCode::kUp},
+        {"\x1b[1~", KeyCode::kHome},
+        {"\x1b[4~", KeyCode::kEnd},
+        {"\x1b[Z", KeyCode::kShiftTab}},
        {{"\x1bOA", KeyCode::kUp},
         {"\x1b[B", KeyCode::kDown},
         {"\x1b[1~", KeyCode::kHome},
@@ -62,7 +70,10 @@ std::vector<TerminalType> TerminalTypes() {
         {"\x1b[1;5D", KeyCode::kCtrlLeft},
         {"\x1b[1;5C", KeyCode::kCtrlRight}}},
       {"screen",
-       {{"\x1bOA", KeyCode::kUp}, {"\x1b[1~", KeyCode::kHome}, {"\x1b[4~", KeyCode::kEnd}, {"\x1b[Z", KeyCode::kShiftTab}},
+       {{"\x1bOA", KeyCode::kUp},
+        {"\x1b[1~", KeyCode::kHome},
+        {"\x1b[4~", KeyCode::kEnd},
+        {"\x1b[Z", KeyCode::kShiftTab}},
        {{"\x1bOA", KeyCode::kUp},
         {"\x1bOD", KeyCode::kLeft},
         {"\x1b[1~", KeyCode::kHome},
@@ -75,7 +86,10 @@ std::vector<TerminalType> TerminalTypes() {
         {"\x1bOc", KeyCode::kCtrlRight},
         {"\x1b[7^", KeyCode::kCtrlHome}}},
       {"linux",
-       {{"\x1b[A", KeyCode::kUp}, {"\x1b[1~", KeyCode::kHome}, {"\x1b[4~", KeyCode::kEnd}, {"\x1b\t", KeyCode::kShiftTab}},
+       {{"\x1b[A", KeyCode::kUp},
+        {"\x1b[1~", KeyCode::kHome},
+        {"\x1b[4~", KeyCode::kEnd},
+        {"\x1b\t", KeyCode::kShiftTab}},
        {{"\x1b[A", KeyCode::kUp},
         {"\x1b[B", KeyCode::kDown},
         {"\x1b[C", KeyCode::kRight},
@@ -165,9 +179,8 @@ TEST(KeyDecoderTest, CharactersAndUnknownSequencesInARow) {
 TEST(KeyDecoderTest, SequencesWithOverlongNumbersAreIgnoredWhole) {
   // Numbers past any int: taken as they stand they would wrap, and the last
   // one would turn into Ctrl-Left (4294967301 is 5 modulo 2^32).
-  for (const std::string bytes :
-       {"\x1b[7777777777Z", "\x1b[2147483648~", "\x1b[99999999999999999999999999H", "\x1b[1;4294967301D",
-        "\x1b[0000000000000000000065536~"}) {
+  for (const std::string bytes : {"\x1b[7777777777Z", "\x1b[2147483648~", "\x1b[99999999999999999999999999H",
+                                  "\x1b[1;4294967301D", "\x1b[0000000000000000000065536~"}) {
     SCOPED_TRACE(Printable(bytes));
     KeyDecoder decoder;
     std::vector<Key> keys;

@@ -48,16 +48,11 @@ const std::array<sock_filter, 5> kIpxFilter = {{
 
 const char* EncodeErrorText(EncodeError error) {
   switch (error) {
-    case EncodeError::kNone:
-      break;
-    case EncodeError::kNotIpx:
-      return "the IPX length field does not match the packet";
-    case EncodeError::kTooLong:
-      return "the IPX packet is too long for one frame";
-    case EncodeError::kChecksumNotFFFF:
-      return "ETHERNET_802.3 needs the IPX checksum FFFFh";
-    case EncodeError::kBufferTooSmall:
-      return "no room for the frame";
+    case EncodeError::kNone: break;
+    case EncodeError::kNotIpx: return "the IPX length field does not match the packet";
+    case EncodeError::kTooLong: return "the IPX packet is too long for one frame";
+    case EncodeError::kChecksumNotFFFF: return "ETHERNET_802.3 needs the IPX checksum FFFFh";
+    case EncodeError::kBufferTooSmall: return "no room for the frame";
   }
   return "";
 }

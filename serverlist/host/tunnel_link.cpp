@@ -74,8 +74,8 @@ class TunnelLink final : public IpxLink {
     // What is waiting is taken at once; only an empty socket is waited on,
     // and that once.
     for (bool waited = false;;) {
-      const int taken = recvmmsg(socket_, messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC,
-                                 nullptr);
+      const int taken =
+          recvmmsg(socket_, messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
       if (taken > 0) {
         const std::size_t received = static_cast<std::size_t>(taken);
         for (std::size_t i = 0; i < received; ++i) packets[i].length = messages[i].msg_len;

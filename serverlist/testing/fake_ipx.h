@@ -26,7 +26,7 @@ class FakeIpxDriver final : public IpxDriver {
   std::function<void()> on_relinquish;  // the test's hook into the wait
 
   std::vector<std::string> calls;
-  std::deque<ECB*> listens;  // posted and not yet released, oldest first
+  std::deque<ECB*> listens;        // posted and not yet released, oldest first
   std::vector<std::uint8_t> sent;  // the bytes of the last send
 
   std::uint8_t IPXInitialize() override {

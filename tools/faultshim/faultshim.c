@@ -59,8 +59,11 @@ static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
   if (!real) *(void**)&real = next(name)
 
 static int parse_errno(const char* s) {
-  static const struct { const char* name; int value; } names[] = {
-      {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EMFILE", EMFILE}, {"EACCES", EACCES},
+  static const struct {
+    const char* name;
+    int value;
+  } names[] = {
+      {"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EMFILE", EMFILE}, {"EACCES", EACCES},
       {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"ENOMEM", ENOMEM},
   };
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
@@ -152,7 +155,8 @@ static int count(const char* call, const char* what) {
     int len = snprintf(line, sizeof line, "%lu %s %s\n", n, call, what ? what : "");
     if (len > (int)sizeof line) len = (int)sizeof line;
     REAL(ssize_t, "write", (int, const void*, size_t));
-    if (real(log_fd, line, (size_t)len) < 0) { /* the log is the test's, not the program's */ }
+    if (real(log_fd, line, (size_t)len) < 0) { /* the log is the test's, not the program's */
+    }
   }
   if (n != fault_at) return 0;
   if (fault_signal) {
@@ -288,11 +292,11 @@ int closedir(DIR* d) {
   return watched ? -1 : result;
 }
 
-#define PATH_CALL(ret, name, params, args, path)           \
-  ret name params {                                        \
-    REAL(ret, #name, params);                              \
+#define PATH_CALL(ret, name, params, args, path)            \
+  ret name params {                                         \
+    REAL(ret, #name, params);                               \
     if (under_roots(path) && count(#name, path)) return -1; \
-    return real args;                                      \
+    return real args;                                       \
   }
 
 PATH_CALL(int, stat, (const char* p, struct stat* st), (p, st), p)
@@ -307,11 +311,11 @@ char* realpath(const char* p, char* resolved) {
   return real(p, resolved);
 }
 
-#define FD_CALL(ret, name, params, args, fd)                        \
-  ret name params {                                                 \
-    REAL(ret, #name, params);                                       \
-    if (fd_tracked(fd) && count(#name, fd_name(fd))) return -1;     \
-    return real args;                                               \
+#define FD_CALL(ret, name, params, args, fd)                    \
+  ret name params {                                             \
+    REAL(ret, #name, params);                                   \
+    if (fd_tracked(fd) && count(#name, fd_name(fd))) return -1; \
+    return real args;                                           \
   }
 
 FD_CALL(int, fstat, (int fd, struct stat* st), (fd, st), fd)
