@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "hostio/host/speaker_backends.h"
@@ -12,9 +13,9 @@ namespace {
 
 using std::chrono::microseconds;
 
-int RisingEdges(const std::vector<int16_t>& samples, size_t from, size_t to) {
+int RisingEdges(std::span<const int16_t> samples) {
   int edges = 0;
-  for (size_t i = from + 1; i < to; ++i) edges += samples[i - 1] < 0 && samples[i] > 0;
+  for (size_t i = 1; i < samples.size(); ++i) edges += samples[i - 1] < 0 && samples[i] > 0;
   return edges;
 }
 
@@ -35,7 +36,7 @@ TEST(SquareWaveTest, HoldsTheToneFrequencyAndKeepsSilenceAtZero) {
   wave.Render(147, microseconds(500000), &samples);
   wave.Render(0, microseconds(100000), &samples);
   // 147 Hz over half a second: 73 or 74 rising edges.
-  const int edges = RisingEdges(samples, 0, 24000);
+  const int edges = RisingEdges(std::span(samples).first(24000));
   EXPECT_GE(edges, 73);
   EXPECT_LE(edges, 74);
   for (size_t i = 24000; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0) << "at " << i;

@@ -3,6 +3,7 @@
 // file is a valid WAV at every moment of the run, even if the run is killed.
 
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,29 +16,48 @@ namespace {
 
 constexpr size_t kHeaderSize = 44;
 
-void PutLe(std::array<uint8_t, kHeaderSize>* out, size_t at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) (*out)[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
+// The header's fields one after the other, little-endian as RIFF has them.
+class HeaderWriter {
+ public:
+  void Tag(const char (&four)[5]) {
+    for (size_t i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(four[i]));
+  }
+  void Word(uint16_t value) {
+    Byte(static_cast<uint8_t>(value));
+    Byte(static_cast<uint8_t>(value >> 8));
+  }
+  void DoubleWord(uint32_t value) {
+    Word(static_cast<uint16_t>(value));
+    Word(static_cast<uint16_t>(value >> 16));
+  }
+  const std::array<uint8_t, kHeaderSize>& bytes() const {
+    assert(at_ == kHeaderSize);
+    return bytes_;
+  }
+
+ private:
+  void Byte(uint8_t value) { bytes_.at(at_++) = value; }
+
+  std::array<uint8_t, kHeaderSize> bytes_{};
+  size_t at_ = 0;
+};
 
 std::array<uint8_t, kHeaderSize> WavHeader(uint32_t data_bytes) {
-  std::array<uint8_t, kHeaderSize> h{};
-  auto tag = [&h](size_t at, const char* four) {
-    for (size_t i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(four[i]);
-  };
-  tag(0, "RIFF");
-  PutLe(&h, 4, 36 + data_bytes, 4);
-  tag(8, "WAVE");
-  tag(12, "fmt ");
-  PutLe(&h, 16, 16, 4);                        // size of the format chunk
-  PutLe(&h, 20, 1, 2);                         // PCM
-  PutLe(&h, 22, 1, 2);                         // mono
-  PutLe(&h, 24, kSpeakerSampleRateHz, 4);      // frames per second
-  PutLe(&h, 28, kSpeakerSampleRateHz * 2, 4);  // bytes per second
-  PutLe(&h, 32, 2, 2);                         // bytes per frame
-  PutLe(&h, 34, 16, 2);                        // bits per sample
-  tag(36, "data");
-  PutLe(&h, 40, data_bytes, 4);
-  return h;
+  HeaderWriter h;
+  h.Tag("RIFF");
+  h.DoubleWord(36 + data_bytes);
+  h.Tag("WAVE");
+  h.Tag("fmt ");
+  h.DoubleWord(16);                        // size of the format chunk
+  h.Word(1);                               // PCM
+  h.Word(1);                               // mono
+  h.DoubleWord(kSpeakerSampleRateHz);      // frames per second
+  h.DoubleWord(kSpeakerSampleRateHz * 2);  // bytes per second
+  h.Word(2);                               // bytes per frame
+  h.Word(16);                              // bits per sample
+  h.Tag("data");
+  h.DoubleWord(data_bytes);
+  return h.bytes();
 }
 
 class WavSpeaker final : public Speaker {
