@@ -173,7 +173,6 @@ Result<UniqueFd> OpenTrustedEntry(const TrustedEntry& entry, int flags, mode_t m
   return fd;
 }
 
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): open(2)'s own order
 Result<UniqueFd> OpenTrusted(int at_fd, std::string_view path, int flags, mode_t mode) {
   Result<TrustedEntry> entry = FindTrustedEntry(at_fd, path);
   if (!entry.ok()) return entry.status();

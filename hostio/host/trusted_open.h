@@ -85,7 +85,6 @@ Result<UniqueFd> OpenTrustedEntry(const TrustedEntry& entry, int flags, mode_t m
 // rule above. For "open this name in the current directory, creating it":
 // OpenTrusted(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK,
 // 0666), then fstat that it is a regular file.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): open(2)'s own order
 Result<UniqueFd> OpenTrusted(int at_fd, std::string_view path, int flags, mode_t mode = 0);
 
 }  // namespace hostio
