@@ -13,11 +13,13 @@ namespace {
 // As many links as the kernel follows in one lookup.
 constexpr int kMaxLinks = 40;
 
-TrustedEntry Failed(int error) {
-  TrustedEntry e;
-  e.error = error;
-  return e;
-}
+// One walk through a path and the links it meets on the way.
+struct Walk {
+  std::string_view whole;  // the path as asked for, for the message
+  int links = 0;
+};
+
+Status Failed(const Walk& walk, int error) { return Status::FromErrno(std::string(walk.whole), error); }
 
 std::vector<std::string> SplitPath(std::string_view path) {
   std::vector<std::string> parts;
@@ -52,8 +54,8 @@ bool ReadLink(int fd, std::string* target) {
   }
 }
 
-TrustedEntry Walk(UniqueFd dir, std::string_view path, int* links) {
-  if (!dir.valid()) return Failed(errno);
+Result<TrustedEntry> WalkFrom(UniqueFd dir, std::string_view path, Walk* walk) {
+  if (!dir.valid()) return Failed(*walk, errno);
   const std::vector<std::string> parts = SplitPath(path);
   TrustedEntry out;
   if (parts.empty()) {
@@ -82,9 +84,9 @@ TrustedEntry Walk(UniqueFd dir, std::string_view path, int* links) {
         out.name = name;
         return out;
       }
-      return Failed(errno);
+      return Failed(*walk, errno);
     }
-    if (::fstat(fd.get(), &st) != 0) return Failed(errno);
+    if (::fstat(fd.get(), &st) != 0) return Failed(*walk, errno);
     if (!S_ISLNK(st.st_mode)) {
       if (last) {
         out.dir = std::move(dir);
@@ -92,30 +94,31 @@ TrustedEntry Walk(UniqueFd dir, std::string_view path, int* links) {
         out.exists = true;
         return out;
       }
-      if (!S_ISDIR(st.st_mode)) return Failed(ENOTDIR);
+      if (!S_ISDIR(st.st_mode)) return Failed(*walk, ENOTDIR);
       dir = std::move(fd);
       continue;
     }
 
-    if (++*links > kMaxLinks) return Failed(ELOOP);
+    if (++walk->links > kMaxLinks) return Failed(*walk, ELOOP);
     std::string target;
-    if (!ReadLink(fd.get(), &target)) return Failed(errno);
-    if (target.empty()) return Failed(ENOENT);
+    if (!ReadLink(fd.get(), &target)) return Failed(*walk, errno);
+    if (target.empty()) return Failed(*walk, ENOENT);
     UniqueFd start = target[0] == '/' ? StartOf(AT_FDCWD, target) : UniqueFd(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
-    TrustedEntry sub = Walk(std::move(start), target, links);
-    if (sub.error != 0) return sub;
+    Result<TrustedEntry> found = WalkFrom(std::move(start), target, walk);
+    if (!found.ok()) return found;
+    TrustedEntry& sub = *found;
     const uid_t link_owner = st.st_uid;
     const bool own_link = link_owner == ::geteuid();
 
     if (!last) {
-      if (!sub.exists) return Failed(ENOENT);
+      if (!sub.exists) return Failed(*walk, ENOENT);
       UniqueFd next(::openat(sub.dir.get(), sub.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!next.valid()) return Failed(errno);
+      if (!next.valid()) return Failed(*walk, errno);
       // The owner of the directory held, not of what had its name a moment ago.
       struct stat reached {};
-      if (::fstat(next.get(), &reached) != 0) return Failed(errno);
-      if (!own_link && reached.st_uid != link_owner) return Failed(EACCES);
-      if (sub.required_owner && reached.st_uid != *sub.required_owner) return Failed(EACCES);
+      if (::fstat(next.get(), &reached) != 0) return Failed(*walk, errno);
+      if (!own_link && reached.st_uid != link_owner) return Failed(*walk, EACCES);
+      if (sub.required_owner && reached.st_uid != *sub.required_owner) return Failed(*walk, EACCES);
       dir = std::move(next);
       continue;
     }
@@ -124,15 +127,15 @@ TrustedEntry Walk(UniqueFd dir, std::string_view path, int* links) {
     if (!own_link) {
       // Another user's link to nothing would have us create a file where
       // that user chose.
-      if (!sub.exists) return Failed(EACCES);
+      if (!sub.exists) return Failed(*walk, EACCES);
       struct stat reached {};
-      if (::fstatat(sub.dir.get(), sub.name.c_str(), &reached, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
-      if (reached.st_uid != link_owner) return Failed(EACCES);
+      if (::fstatat(sub.dir.get(), sub.name.c_str(), &reached, AT_SYMLINK_NOFOLLOW) != 0) return Failed(*walk, errno);
+      if (reached.st_uid != link_owner) return Failed(*walk, EACCES);
       sub.required_owner = link_owner;
     }
-    return sub;
+    return found;
   }
-  return Failed(ENOENT);  // not reached: the last part returns
+  return Failed(*walk, ENOENT);  // not reached: the last part returns
 }
 
 }  // namespace
@@ -142,55 +145,41 @@ void UniqueFd::Reset() {
   fd_ = -1;
 }
 
-TrustedEntry FindTrustedEntry(int at_fd, std::string_view path) {
-  if (path.empty()) return Failed(ENOENT);
-  int links = 0;
-  return Walk(StartOf(at_fd, path), path, &links);
+Result<TrustedEntry> FindTrustedEntry(int at_fd, std::string_view path) {
+  Walk walk{.whole = path};
+  if (path.empty()) return Failed(walk, ENOENT);
+  return WalkFrom(StartOf(at_fd, path), path, &walk);
 }
 
-TrustedFd OpenTrustedEntry(const TrustedEntry& entry, int flags, mode_t mode) {
-  TrustedFd out;
-  if (entry.error != 0) {
-    out.error = entry.error;
-    return out;
-  }
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): open(2)'s own order
+Result<UniqueFd> OpenTrustedEntry(const TrustedEntry& entry, int flags, mode_t mode) {
+  const auto failed = [&entry](int error) { return Status::FromErrno(entry.name, error); };
   int open_flags = flags | O_NOFOLLOW | O_CLOEXEC;
   const bool check_owner = entry.required_owner.has_value();
   if (check_owner) {
     // Nothing is created or cut before the owner is known: the file is
     // opened as it is, checked, and only then cut.
-    if (!entry.exists) {
-      out.error = EACCES;
-      return out;
-    }
+    if (!entry.exists) return failed(EACCES);
     open_flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
   }
   UniqueFd fd(::openat(entry.dir.get(), entry.name.c_str(), open_flags, mode));
-  if (!fd.valid()) {
-    out.error = errno;
-    return out;
-  }
+  if (!fd.valid()) return failed(errno);
   if (check_owner) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-      out.error = errno;
-      return out;
-    }
-    if (st.st_uid != *entry.required_owner) {
-      out.error = EACCES;
-      return out;
-    }
-    if ((flags & O_TRUNC) != 0 && S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
-      out.error = errno;
-      return out;
-    }
+    if (::fstat(fd.get(), &st) != 0) return failed(errno);
+    if (st.st_uid != *entry.required_owner) return failed(EACCES);
+    if ((flags & O_TRUNC) != 0 && S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) return failed(errno);
   }
-  out.fd = std::move(fd);
-  return out;
+  return fd;
 }
 
-TrustedFd OpenTrusted(int at_fd, std::string_view path, int flags, mode_t mode) {
-  return OpenTrustedEntry(FindTrustedEntry(at_fd, path), flags, mode);
+Result<UniqueFd> OpenTrusted(int at_fd, std::string_view path, int flags, mode_t mode) {
+  Result<TrustedEntry> entry = FindTrustedEntry(at_fd, path);
+  if (!entry.ok()) return entry.status();
+  Result<UniqueFd> opened = OpenTrustedEntry(*entry, flags, mode);
+  // Named as asked for, not by the last entry alone.
+  if (!opened.ok()) return Status::FromErrno(std::string(path), opened.status().code);
+  return opened;
 }
 
 }  // namespace hostio

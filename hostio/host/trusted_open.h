@@ -25,6 +25,8 @@
 #include <string_view>
 #include <utility>
 
+#include "hostio/result.h"
+
 namespace hostio {
 
 // Owns a file descriptor; -1 when empty.
@@ -58,7 +60,6 @@ class UniqueFd {
 // entry is the one the link leads to, so that a file written under it
 // replaces the link's target and the link stays a link.
 struct TrustedEntry {
-  int error = 0;     // errno value; 0: dir and name are set
   UniqueFd dir;      // an O_PATH descriptor: for the *at calls
   std::string name;  // an entry of dir, no symbolic link when walked
   bool exists = false;
@@ -70,23 +71,20 @@ struct TrustedEntry {
 
 // Walks path (absolute, or relative to at_fd, which may be AT_FDCWD).
 // A missing last entry is no error (exists is false); a missing directory
-// on the way is ENOENT; a refused link is EACCES.
-TrustedEntry FindTrustedEntry(int at_fd, std::string_view path);
-
-// A descriptor and the errno value when there is none.
-struct TrustedFd {
-  UniqueFd fd;
-  int error = 0;
-};
+// on the way is ENOENT; a refused link is EACCES. A failure's code is the
+// errno value.
+Result<TrustedEntry> FindTrustedEntry(int at_fd, std::string_view path);
 
 // Opens entry as openat(2) would with flags and mode, never through a
 // symbolic link. O_TRUNC cuts the file only once the owner check passed.
-TrustedFd OpenTrustedEntry(const TrustedEntry& entry, int flags, mode_t mode = 0);
+// A failure's code is the errno value.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): open(2)'s own order
+Result<UniqueFd> OpenTrustedEntry(const TrustedEntry& entry, int flags, mode_t mode = 0);
 
 // FindTrustedEntry and OpenTrustedEntry in one: what open(2) does, under the
 // rule above. For "open this name in the current directory, creating it":
 // OpenTrusted(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK,
 // 0666), then fstat that it is a regular file.
-TrustedFd OpenTrusted(int at_fd, std::string_view path, int flags, mode_t mode = 0);
+Result<UniqueFd> OpenTrusted(int at_fd, std::string_view path, int flags, mode_t mode = 0);
 
 }  // namespace hostio

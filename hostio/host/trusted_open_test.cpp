@@ -89,12 +89,12 @@ TEST_F(TrustedOpenTest, FollowsOnlyLinksOfTheUserOrLeadingToTheLinkOwnersFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    TrustedFd opened = OpenTrusted(AT_FDCWD, At(c.path), O_RDONLY);
-    EXPECT_EQ(opened.error, c.error);
-    EXPECT_EQ(opened.fd.valid(), c.error == 0);
-    if (!opened.fd.valid()) continue;
+    Result<UniqueFd> opened = OpenTrusted(AT_FDCWD, At(c.path), O_RDONLY);
+    EXPECT_EQ(opened.status().code, c.error);
+    EXPECT_EQ(opened.ok() && opened->valid(), c.error == 0);
+    if (!opened.ok()) continue;
     char buffer[64] = {};
-    ssize_t n = ::read(opened.fd.get(), buffer, sizeof buffer);
+    ssize_t n = ::read(opened->get(), buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), c.text);
   }
 }
@@ -105,8 +105,8 @@ TEST_F(TrustedOpenTest, ARefusedLinkNeitherCutsNorCreatesAnything) {
   Link("secret", "planted", kOtherUser);
   Link("new-file", "dangling", kOtherUser);
 
-  EXPECT_EQ(OpenTrusted(AT_FDCWD, At("planted"), O_WRONLY | O_CREAT | O_TRUNC, 0666).error, EACCES);
-  EXPECT_EQ(OpenTrusted(AT_FDCWD, At("dangling"), O_WRONLY | O_CREAT | O_TRUNC, 0666).error, EACCES);
+  EXPECT_EQ(OpenTrusted(AT_FDCWD, At("planted"), O_WRONLY | O_CREAT | O_TRUNC, 0666).status().code, EACCES);
+  EXPECT_EQ(OpenTrusted(AT_FDCWD, At("dangling"), O_WRONLY | O_CREAT | O_TRUNC, 0666).status().code, EACCES);
 
   EXPECT_EQ(Read("secret"), "root only");
   EXPECT_FALSE(std::filesystem::exists(At("new-file")));
@@ -116,13 +116,13 @@ TEST_F(TrustedOpenTest, AnotherUsersFileSwappedInAfterTheWalkIsNotCut) {
   if (::geteuid() != 0) GTEST_SKIP() << "making another user's links needs root";
   Write("theirs", "other's", kOtherUser);
   Link("theirs", "link", kOtherUser);
-  TrustedEntry entry = FindTrustedEntry(AT_FDCWD, At("link"));
-  ASSERT_EQ(entry.error, 0);
+  Result<TrustedEntry> entry = FindTrustedEntry(AT_FDCWD, At("link"));
+  ASSERT_EQ(entry.status().code, 0);
   // Between the walk and the open the other user puts root's file there.
   Write("root-file", "root's");
   ASSERT_EQ(::rename(At("root-file").c_str(), At("theirs").c_str()), 0);
 
-  EXPECT_EQ(OpenTrustedEntry(entry, O_WRONLY | O_TRUNC).error, EACCES);
+  EXPECT_EQ(OpenTrustedEntry(*entry, O_WRONLY | O_TRUNC).status().code, EACCES);
   EXPECT_EQ(Read("theirs"), "root's");
 }
 
@@ -130,15 +130,15 @@ TEST_F(TrustedOpenTest, TheEntryOfALinkIsItsTargetSoThatAReplacementKeepsTheLink
   MakeDir("sub");
   Write("sub/target", "text");
   Link("sub/target", "link");
-  TrustedEntry entry = FindTrustedEntry(AT_FDCWD, At("link"));
-  ASSERT_EQ(entry.error, 0);
-  EXPECT_EQ(entry.name, "target");
-  EXPECT_TRUE(entry.exists);
-  EXPECT_TRUE(entry.through_link);
-  EXPECT_FALSE(entry.required_owner.has_value());
+  Result<TrustedEntry> entry = FindTrustedEntry(AT_FDCWD, At("link"));
+  ASSERT_EQ(entry.status().code, 0);
+  EXPECT_EQ(entry->name, "target");
+  EXPECT_TRUE(entry->exists);
+  EXPECT_TRUE(entry->through_link);
+  EXPECT_FALSE(entry->required_owner.has_value());
 
   Write("new", "new text");
-  ASSERT_EQ(::renameat(AT_FDCWD, At("new").c_str(), entry.dir.get(), entry.name.c_str()), 0);
+  ASSERT_EQ(::renameat(AT_FDCWD, At("new").c_str(), entry->dir.get(), entry->name.c_str()), 0);
   EXPECT_TRUE(std::filesystem::is_symlink(At("link")));
   EXPECT_EQ(Read("link"), "new text");
 }
@@ -159,9 +159,9 @@ TEST_F(TrustedOpenTest, MissingNamesLoopsAndFilesOnTheWay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    TrustedEntry entry = FindTrustedEntry(AT_FDCWD, At(c.path));
-    EXPECT_EQ(entry.error, c.error);
-    EXPECT_EQ(entry.exists, c.exists);
+    Result<TrustedEntry> entry = FindTrustedEntry(AT_FDCWD, At(c.path));
+    EXPECT_EQ(entry.status().code, c.error);
+    EXPECT_EQ(entry.ok() && entry->exists, c.exists);
   }
 }
 
@@ -170,9 +170,9 @@ TEST_F(TrustedOpenTest, CreatesANewFileAndOneBehindTheUsersOwnDanglingLink) {
   ASSERT_EQ(::chdir(dir_.c_str()), 0);
   for (const char* name : {"NEW.TXT", "own-dangling"}) {
     SCOPED_TRACE(name);
-    TrustedFd made = OpenTrusted(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
-    ASSERT_EQ(made.error, 0);
-    EXPECT_EQ(::write(made.fd.get(), "ok", 2), 2);
+    Result<UniqueFd> made = OpenTrusted(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
+    ASSERT_EQ(made.status().code, 0);
+    EXPECT_EQ(::write(made->get(), "ok", 2), 2);
   }
   EXPECT_EQ(Read("NEW.TXT"), "ok");
   EXPECT_EQ(Read("made-through-link"), "ok");

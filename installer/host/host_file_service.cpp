@@ -156,31 +156,30 @@ int GiveOwnerAndMode(int fd, Ownership wanted) {
 // flags. Anything else is refused before it is opened, so that opening
 // cannot block on a pipe or touch a device, and checked again once open.
 DosOpen OpenRegular(const hostio::TrustedEntry& entry, int flags, struct stat* st) {
-  if (entry.error != 0) return DosFailure(DosErrorFromErrno(entry.error));
   if (!entry.exists) return DosFailure(dos_error::kFileNotFound);
   if (::fstatat(entry.dir.get(), entry.name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) {
     return DosFailure(DosErrorFromErrno(errno));
   }
   if (!S_ISREG(st->st_mode)) return DosFailure(dos_error::kAccessDenied);
   if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnly(*st)) return DosFailure(dos_error::kAccessDenied);
-  hostio::TrustedFd opened = hostio::OpenTrustedEntry(entry, flags | O_NONBLOCK | O_NOCTTY, 0666);
-  if (!opened.fd.valid()) return DosFailure(DosErrorFromErrno(opened.error));
-  if (::fstat(opened.fd.get(), st) != 0) return DosFailure(DosErrorFromErrno(errno));
+  hostio::Result<hostio::UniqueFd> opened = hostio::OpenTrustedEntry(entry, flags | O_NONBLOCK | O_NOCTTY, 0666);
+  if (!opened.ok()) return DosFailure(DosErrorFromErrno(opened.status().code));
+  if (::fstat(opened->get(), st) != 0) return DosFailure(DosErrorFromErrno(errno));
   if (!S_ISREG(st->st_mode)) return DosFailure(dos_error::kAccessDenied);
   // A regular file never blocks; the flag goes so that nothing else sees it.
-  const int status_flags = ::fcntl(opened.fd.get(), F_GETFL);
-  if (status_flags < 0 || ::fcntl(opened.fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  const int status_flags = ::fcntl(opened->get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(opened->get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
     return DosFailure(DosErrorFromErrno(errno));
   }
-  return DosOpen(std::make_unique<HostFile>(opened.fd.Release()));
+  return DosOpen(std::make_unique<HostFile>(opened->Release()));
 }
 
 // A file that is not there yet, made where the walk found its name missing.
 DosOpen CreateNew(const hostio::TrustedEntry& entry) {
   // O_EXCL: whatever appeared under the name since the walk is not ours.
-  hostio::TrustedFd made = hostio::OpenTrustedEntry(entry, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-  if (!made.fd.valid()) return DosFailure(DosErrorFromErrno(made.error));
-  return DosOpen(std::make_unique<HostFile>(made.fd.Release()));
+  hostio::Result<hostio::UniqueFd> made = hostio::OpenTrustedEntry(entry, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (!made.ok()) return DosFailure(DosErrorFromErrno(made.status().code));
+  return DosOpen(std::make_unique<HostFile>(made->Release()));
 }
 
 // The existing file behind a DOS name, when there is one: the directory
@@ -199,8 +198,9 @@ struct HeldTarget {
 hostio::Result<HeldTarget> HoldTarget(const ResolvedPath& r) {
   if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) return DosFailure(r.dos_error);
   HeldTarget t;
-  t.entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
-  if (t.entry.error != 0) return DosFailure(DosErrorFromErrno(t.entry.error));
+  hostio::Result<hostio::TrustedEntry> found = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  if (!found.ok()) return DosFailure(DosErrorFromErrno(found.status().code));
+  t.entry = std::move(*found);
   if (!t.entry.exists) {
     // Where the file a link names cannot be found, the link is not
     // replaced by a file either.
@@ -265,9 +265,8 @@ class HostPendingFile final : public PendingFile {
 // hostio/host/trusted_open.h; false when there is none or it may not be followed.
 bool StatTrusted(const ResolvedPath& r, struct stat* st) {
   if (r.dos_error != 0) return false;
-  hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
-  return entry.error == 0 && entry.exists &&
-         ::fstatat(entry.dir.get(), entry.name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+  hostio::Result<hostio::TrustedEntry> entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  return entry.ok() && entry->exists && ::fstatat(entry->dir.get(), entry->name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace
@@ -316,18 +315,19 @@ int HostFileService::MakeDirectory(const std::string& dos_path) {
   ResolvedPath r = map_.Resolve(dos_path);
   if (r.dos_error == 0) return dos_error::kAccessDenied;
   if (r.dos_error != dos_error::kFileNotFound) return r.dos_error;
-  hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
-  if (entry.error != 0) return DosErrorFromErrno(entry.error);
-  if (entry.exists) return dos_error::kAccessDenied;
-  return ::mkdirat(entry.dir.get(), entry.name.c_str(), 0777) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
+  hostio::Result<hostio::TrustedEntry> entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  if (!entry.ok()) return DosErrorFromErrno(entry.status().code);
+  if (entry->exists) return dos_error::kAccessDenied;
+  return ::mkdirat(entry->dir.get(), entry->name.c_str(), 0777) == 0 ? dos_error::kNone : DosErrorFromErrno(errno);
 }
 
 DosOpen HostFileService::Open(const std::string& dos_path, OpenMode mode, Sharing sharing) {
   ResolvedPath r = map_.Resolve(dos_path);
   if (r.dos_error != 0) return DosFailure(r.dos_error);
+  hostio::Result<hostio::TrustedEntry> entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  if (!entry.ok()) return DosFailure(DosErrorFromErrno(entry.status().code));
   struct stat st {};
-  DosOpen opened =
-      OpenRegular(hostio::FindTrustedEntry(AT_FDCWD, r.host_path), mode == OpenMode::kRead ? O_RDONLY : O_RDWR, &st);
+  DosOpen opened = OpenRegular(*entry, mode == OpenMode::kRead ? O_RDONLY : O_RDWR, &st);
   if (!opened.ok()) return opened;
   const int fd = static_cast<HostFile&>(**opened).fd();
   if (int e = TakeLocks(fd, sharing == Sharing::kExclusive); e != 0) return DosFailure(e);
@@ -337,10 +337,10 @@ DosOpen HostFileService::Open(const std::string& dos_path, OpenMode mode, Sharin
 DosOpen HostFileService::Create(const std::string& dos_path) {
   ResolvedPath r = map_.Resolve(dos_path);
   if (r.dos_error != 0 && r.dos_error != dos_error::kFileNotFound) return DosFailure(r.dos_error);
-  hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
-  if (entry.error != 0) return DosFailure(DosErrorFromErrno(entry.error));
+  hostio::Result<hostio::TrustedEntry> entry = hostio::FindTrustedEntry(AT_FDCWD, r.host_path);
+  if (!entry.ok()) return DosFailure(DosErrorFromErrno(entry.status().code));
   struct stat st {};
-  DosOpen opened = entry.exists ? OpenRegular(entry, O_WRONLY, &st) : CreateNew(entry);
+  DosOpen opened = entry->exists ? OpenRegular(*entry, O_WRONLY, &st) : CreateNew(*entry);
   if (!opened.ok()) return opened;
   // Cut the old content only once the locks show nobody else holds the file.
   const int fd = static_cast<HostFile&>(**opened).fd();

@@ -132,9 +132,9 @@ bool IsTempFileName(std::string_view name) {
 }
 
 void RemoveStaleTempFiles(const std::string& dir) {
-  hostio::TrustedFd opened = hostio::OpenTrusted(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY);
-  if (!opened.fd.valid()) return;
-  const int dir_fd = opened.fd.get();
+  hostio::Result<hostio::UniqueFd> opened = hostio::OpenTrusted(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY);
+  if (!opened.ok()) return;
+  const int dir_fd = opened->get();
   std::vector<std::string> names;
   // readdir gets a descriptor of its own; dir_fd stays for the *at calls.
   if (DIR* d = ::fdopendir(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0))) {

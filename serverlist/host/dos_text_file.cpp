@@ -28,8 +28,9 @@ hostio::Status OpenError(const std::string& name, int error) {
 // Opens `name` in the current directory for reading and writing, creating it
 // (mode 0666 less the umask), and empties it once every check has passed.
 hostio::Result<hostio::UniqueFd> OpenOutput(const std::string& name) {
-  const hostio::TrustedEntry entry = hostio::FindTrustedEntry(AT_FDCWD, name);
-  if (entry.error != 0) return OpenError(name, entry.error);
+  const hostio::Result<hostio::TrustedEntry> found = hostio::FindTrustedEntry(AT_FDCWD, name);
+  if (!found.ok()) return OpenError(name, found.status().code);
+  const hostio::TrustedEntry& entry = *found;
   // A device or a named pipe is refused before it is opened: opening a
   // serial line raises its DTR.
   struct stat before {};
@@ -38,19 +39,19 @@ hostio::Result<hostio::UniqueFd> OpenOutput(const std::string& name) {
   }
   // O_NONBLOCK: should a named pipe come in between, the open does not wait
   // for a reader.
-  hostio::TrustedFd opened = hostio::OpenTrustedEntry(entry, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
-  if (opened.error != 0) return OpenError(name, opened.error);
+  hostio::Result<hostio::UniqueFd> opened =
+      hostio::OpenTrustedEntry(entry, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+  if (!opened.ok()) return OpenError(name, opened.status().code);
   struct stat after {};
-  if (::fstat(opened.fd.get(), &after) != 0) return OpenError(name, errno);
+  if (::fstat(opened->get(), &after) != 0) return OpenError(name, errno);
   if (const int error = NotRegularFileError(after.st_mode); error != 0) return OpenError(name, error);
   // Writes go to a regular file and never wait; the flag only kept the open
   // from waiting.
-  const int flags = ::fcntl(opened.fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(opened.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      ::ftruncate(opened.fd.get(), 0) != 0) {
+  const int flags = ::fcntl(opened->get(), F_GETFL);
+  if (flags < 0 || ::fcntl(opened->get(), F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(opened->get(), 0) != 0) {
     return OpenError(name, errno);
   }
-  return std::move(opened.fd);
+  return opened;
 }
 
 }  // namespace
