@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <ratio>
 
 #include "modemprobe/clock.h"
 
