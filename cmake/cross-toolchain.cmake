@@ -2,8 +2,8 @@
 # triplet Debian packages one for:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake -DBLARON_CROSS_TRIPLET=s390x-linux-gnu ...
 # The target's libraries live under /usr/<triplet>; BLARON_CROSS_PREFIXES adds
-# more (GoogleTest built for the target). Tests run under qemu-user, except
-# on a 32-bit x86 target, which runs natively through the triplet's loader.
+# more (GoogleTest built for the target). Tests run through the triplet's
+# loader: under qemu-user, natively on a 32-bit x86 target.
 
 if(NOT BLARON_CROSS_TRIPLET)
   message(FATAL_ERROR "set BLARON_CROSS_TRIPLET (e.g. s390x-linux-gnu)")
@@ -41,7 +41,11 @@ else()
     set(qemu_cpu ppc)
   endif()
   find_program(BLARON_QEMU NAMES qemu-${qemu_cpu} qemu-${qemu_cpu}-static REQUIRED)
-  # In the environment, so that a test's child that qemu starts finds the
-  # target's libraries too.
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env QEMU_LD_PREFIX=${sysroot} ${BLARON_QEMU})
+  # qemu runs the target's own loader, which loads the program and its
+  # libraries from the sysroot. Not QEMU_LD_PREFIX: with it qemu reads every
+  # absolute path the program opens below the sysroot first, so "/" would be
+  # /usr/<triplet> to the tests that walk paths from the root.
+  file(GLOB loaders ${sysroot}/lib/ld-linux*.so.* ${sysroot}/lib/ld64.so.* ${sysroot}/lib/ld.so.*)
+  list(GET loaders 0 loader)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${BLARON_QEMU} ${loader} --library-path ${sysroot}/lib)
 endif()
