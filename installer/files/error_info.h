@@ -60,6 +60,13 @@ constexpr std::string_view StandardDescription(GenericCode code) {
 // The service name of the table code's own errors.
 inline constexpr const char* kTableServiceName = "DBF";
 
+// What failed in a step, as the alert names it: its kind and its number
+// within the step's service.
+struct ServiceFailure {
+  GenericCode generic;
+  int service_code;
+};
+
 struct ErrorInfo {
   GenericCode genericCode{};
   int dosError = 0;  // the failing DOS call's error (dos_file_service.h); 0: none

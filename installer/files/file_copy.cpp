@@ -5,11 +5,8 @@
 namespace installer {
 namespace {
 
-// What failed in a copy: its kind and its number within the BASE service.
-struct CopyFailure {
-  GenericCode generic;
-  int service_code;
-};
+// What failed in a copy, numbered within the BASE service.
+using CopyFailure = ServiceFailure;
 constexpr CopyFailure kSourceOpen{GenericCode::kOpenError, 2012};
 constexpr CopyFailure kTargetCreate{GenericCode::kCreateError, 2012};
 constexpr CopyFailure kSourceRead{GenericCode::kReadError, 2011};

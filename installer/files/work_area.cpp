@@ -5,12 +5,8 @@
 namespace installer {
 namespace {
 
-// What failed in a table step: its kind and its number within the table
-// service.
-struct TableFailure {
-  GenericCode generic;
-  int service_code;
-};
+// What failed in a table step, numbered within the table service.
+using TableFailure = ServiceFailure;
 constexpr TableFailure kTableOpen{GenericCode::kOpenError, 1001};
 constexpr TableFailure kMemoOpen{GenericCode::kOpenError, 1002};
 constexpr TableFailure kTableWrite{GenericCode::kWriteError, 1011};

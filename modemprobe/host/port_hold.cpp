@@ -144,10 +144,9 @@ void TellRestoreFailedNow(int error) {
   }
 }
 
-// A small file whole, or nothing with errno set.
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+// What an open descriptor holds, up to a few KiB (a lock file, a line of
+// sysfs or /proc); nothing with errno set when a read fails. Closes fd.
+std::optional<std::string> ReadAndClose(int fd) {
   std::string text;
   char buffer[512];
   for (;;) {
@@ -164,6 +163,13 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
   }
   ::close(fd);
   return text;
+}
+
+// A small file whole, or nothing with errno set.
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  return ReadAndClose(fd);
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -188,21 +194,9 @@ hostio::Result<std::string> ReadLockFile(const std::string& path) {
     ::close(fd);
     return not_regular();
   }
-  std::string text;
-  char buffer[512];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return unreadable(error);
-    }
-    if (n == 0 || text.size() > 4096) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  std::optional<std::string> text = ReadAndClose(fd);
+  if (!text) return unreadable(errno);
+  return *std::move(text);
 }
 
 bool SameDevice(dev_t rdev, const std::optional<DeviceNumbers>& numbers) {

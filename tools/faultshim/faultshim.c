@@ -220,22 +220,25 @@ AT_CALL(int, mkdirat, (int d, const char* p, mode_t m), (d, p, m), d, p)
 AT_CALL(int, unlinkat, (int d, const char* p, int f), (d, p, f), d, p)
 AT_CALL(int, renameat, (int od, const char* o, int nd, const char* n), (od, o, nd, n), nd, n)
 
+// Remembers which watched path a directory stream reads, for readdir's count.
+static void track_dir(DIR* d, const char* path) {
+  for (int i = 0; i < MAX_DIRS; ++i) {
+    if (!tracked_dir[i]) {
+      tracked_dir[i] = d;
+      free(tracked_dir_path[i]);
+      tracked_dir_path[i] = strdup(path);
+      return;
+    }
+  }
+}
+
 DIR* fdopendir(int fd) {
   REAL(DIR*, "fdopendir", (int));
   const char* path = fd >= 0 && fd < MAX_FDS ? fd_path[fd] : NULL;
   int watched = under_roots(path);
   if (watched && count("fdopendir", path)) return NULL;
   DIR* d = real(fd);
-  if (watched && d) {
-    for (int i = 0; i < MAX_DIRS; ++i) {
-      if (!tracked_dir[i]) {
-        tracked_dir[i] = d;
-        free(tracked_dir_path[i]);
-        tracked_dir_path[i] = strdup(path);
-        break;
-      }
-    }
-  }
+  if (watched && d) track_dir(d, path);
   return d;
 }
 
@@ -253,16 +256,7 @@ DIR* opendir(const char* path) {
   int watched = under_roots(path);
   if (watched && count("opendir", path)) return NULL;
   DIR* d = real(path);
-  if (watched && d) {
-    for (int i = 0; i < MAX_DIRS; ++i) {
-      if (!tracked_dir[i]) {
-        tracked_dir[i] = d;
-        free(tracked_dir_path[i]);
-        tracked_dir_path[i] = strdup(path);
-        break;
-      }
-    }
-  }
+  if (watched && d) track_dir(d, path);
   return d;
 }
 
